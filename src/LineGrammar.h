@@ -1,0 +1,27 @@
+#ifndef TOLVEX_LINE_GRAMMAR_H
+#define TOLVEX_LINE_GRAMMAR_H
+
+#include <functional>
+#include <istream>
+#include <string>
+
+// One line of the database or configuration file, classified by the grammar
+// that both readers share.
+struct GrammarLine {
+    enum Kind { Ignored, Section, Pair };
+    Kind kind = Ignored;
+    std::string name;   // the section's name, or the pair's key
+    std::string value;  // the pair's value, never empty
+};
+
+// Empty lines and lines starting with ";", "%" or "#" are ignored; "[name]"
+// opens a section; any other line is split at its first "=" into key and
+// value. A line without "=", and a pair with an empty value, are ignored.
+// Nothing is trimmed.
+GrammarLine classifyLine(const std::string &line);
+
+// Hands every line of in to handler, without its line feed and without one
+// carriage return before it, so that CR LF files read like LF files.
+void forEachLine(std::istream &in, const std::function<void(const std::string &)> &handler);
+
+#endif

@@ -1,0 +1,45 @@
+#ifndef TOLVEX_MD_FOLDER_H
+#define TOLVEX_MD_FOLDER_H
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "MDFile.h"
+
+// The opened folder: one MDFile per directory entry, filled from the
+// folder's database file and then from the EXIF data of its photographs.
+class MDFolder {
+public:
+    // Lists and loads the folder that path leads to (the folder itself, or
+    // the folder of a file); getPath() is empty when there is none.
+    explicit MDFolder(const std::string &path);
+
+    const std::string &getPath() const { return path; }
+    const std::string &getDatabasePath() const { return databasePath; }
+    const std::vector<std::unique_ptr<MDFile>> &getFiles() const { return files; }
+
+    // The first entry with exactly this name, or none.
+    MDFile *findFile(const std::string &name) const;
+
+    // Rewrites the database file; true only when all of it reached the disk.
+    bool save();
+
+    bool load();
+    void parseLine(const std::string &line);
+    void loadExifAll();
+
+    // The folder that path leads to, without a trailing separator; empty
+    // when it leads to none.
+    static std::string folderPathOf(const std::string &path);
+
+private:
+    MDFile *currentFile = nullptr;
+    std::string path;
+    std::string databasePath;
+    std::vector<std::unique_ptr<MDFile>> files;
+    std::unordered_map<std::string, MDFile *> filesByName;
+};
+
+#endif

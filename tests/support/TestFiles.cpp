@@ -1,0 +1,92 @@
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <utime.h>
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolvex-test-XXXXXX").string();
+    char *made = mkdtemp(pattern.data());
+    if (made == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    folder = made;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+std::string TempFolder::operator/(const std::string &name) const
+{
+    return folder + "/" + name;
+}
+
+void writeTextFile(const std::string &path, const std::string &content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string readTextFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool fileExists(const std::string &path)
+{
+    return std::filesystem::exists(path);
+}
+
+void makeFolder(const std::string &path)
+{
+    std::filesystem::create_directories(path);
+}
+
+void setModificationTime(const std::string &path, long long seconds)
+{
+    struct utimbuf times;
+    times.actime = static_cast<time_t>(seconds);
+    times.modtime = static_cast<time_t>(seconds);
+    if (utime(path.c_str(), &times) != 0)
+        throw std::runtime_error("cannot set the time of " + path);
+}
+
+OutputCapture::OutputCapture()
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+}
+
+void OutputCapture::stop()
+{
+    if (!running)
+        return;
+    running = false;
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    stdoutText = testing::internal::GetCapturedStdout();
+    stderrText = testing::internal::GetCapturedStderr();
+}
+
+OutputCapture::~OutputCapture()
+{
+    stop();
+}
