@@ -38,7 +38,7 @@ void writeTextFile(const std::string &path, const std::string &content)
         throw std::runtime_error("cannot write " + path);
 }
 
-std::string readTextFile(const std::string &path)
+std::string fileContent(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;

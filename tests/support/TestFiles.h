@@ -21,7 +21,7 @@ private:
 };
 
 void writeTextFile(const std::string &path, const std::string &content);
-std::string readTextFile(const std::string &path);
+std::string fileContent(const std::string &path);
 bool fileExists(const std::string &path);
 void makeFolder(const std::string &path);
 // Sets the modification time to seconds since 1970-01-01 UTC.

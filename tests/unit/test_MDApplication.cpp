@@ -75,7 +75,7 @@ TEST_F(MDApplicationTest, openingAnotherFolderSavesThePreviousOne)
     application->getFolder()->findFile("a.jpg")->setProperty("rating", "4", false);
     ASSERT_TRUE(openQuietly(second.path()));
     EXPECT_EQ(second.path(), application->getFolder()->getPath());
-    EXPECT_NE(std::string::npos, readTextFile(first / ".metadata.tvx").find("[a.jpg]\nrating=4\n"));
+    EXPECT_NE(std::string::npos, fileContent(first / ".metadata.tvx").find("[a.jpg]\nrating=4\n"));
 }
 
 TEST_F(MDApplicationTest, reopeningTheOpenFolderKeepsItsUnsavedChanges)

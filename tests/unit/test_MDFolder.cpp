@@ -144,13 +144,13 @@ TEST_F(MDFolderTest, aLoadAndASaveWriteTheSamePairsInTheSameOrder)
     writeTextFile(folder / ".metadata.tvx", stored);
     auto opened = open(folder.path());
     ASSERT_TRUE(opened->save());
-    EXPECT_EQ(stored, readTextFile(folder / ".metadata.tvx"));
+    EXPECT_EQ(stored, fileContent(folder / ".metadata.tvx"));
 }
 
 TEST_F(MDFolderTest, savingWithoutPropertiesWritesTheHeaderOnly)
 {
     ASSERT_TRUE(open(folder.path())->save());
-    EXPECT_EQ(header, readTextFile(folder / ".metadata.tvx"));
+    EXPECT_EQ(header, fileContent(folder / ".metadata.tvx"));
 }
 
 TEST_F(MDFolderTest, afterTheFirstSaveTheDatabaseIsAnEntryOfItsFolder)
@@ -187,6 +187,6 @@ TEST_F(MDFolderTest, aSaveThatRunsOutOfSpaceKeepsTheOldDatabase)
     opened->findFile("b.jpg")->setProperty("note", std::string(5000, 'x'), false);
     EXPECT_EXIT(saveWithFileSizeLimit(*opened, 1000), testing::ExitedWithCode(0),
                 "Error saving database file .*metadata.tvx");
-    EXPECT_EQ(stored, readTextFile(folder / ".metadata.tvx"));
+    EXPECT_EQ(stored, fileContent(folder / ".metadata.tvx"));
     EXPECT_FALSE(fileExists(folder / ".metadata.tvx.tmp"));
 }
