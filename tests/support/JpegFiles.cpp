@@ -8,7 +8,7 @@
 
 #include <jpeglib.h>
 
-Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &pixel, int quality)
+Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &pixel, int quality, bool progressive)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -23,6 +23,8 @@ Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {

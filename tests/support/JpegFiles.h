@@ -11,10 +11,11 @@ struct Rgb {
     unsigned char r, g, b;
 };
 
-// A baseline JPEG written by libjpeg (with its JFIF APP0 segment); pixel
-// gives the colour of each pixel, a gradient when none is given.
+// A JPEG written by libjpeg (with its JFIF APP0 segment), baseline unless
+// progressive is set; pixel gives the colour of each pixel, a gradient when
+// none is given.
 Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &pixel = nullptr,
-                 int quality = 90);
+                 int quality = 90, bool progressive = false);
 
 // One JPEG segment: FF, the marker, the big-endian length, the content.
 Bytes jpegSegment(unsigned char marker, const Bytes &content);

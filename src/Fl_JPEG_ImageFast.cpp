@@ -1,0 +1,257 @@
+#include "Fl_JPEG_ImageFast.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+
+#include <FL/Fl.H>
+#include <FL/fl_utf8.h>
+#include <jpeglib.h>
+
+namespace {
+
+// libjpeg reports fatal errors by calling error_exit, which must not return:
+// it jumps back into decodeJpeg.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// Hands the library a stream held by the caller, in blocks, never a byte
+// past its end.
+struct JpegMemorySourceManager {
+    jpeg_source_mgr pub;
+    const JOCTET *data;
+    const JOCTET *position;
+    const JOCTET *end;
+};
+
+const size_t memoryBlockSize = 4096;
+const signed char cleanUpAttempts = 10;
+
+void jpegErrorExit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrorManager *>(info->err)->jump, 1);
+}
+
+// The library's warnings and trace messages are of no use to the user.
+void jpegOutputMessage(j_common_ptr)
+{
+}
+
+JpegMemorySourceManager *memorySourceOf(j_decompress_ptr info)
+{
+    return reinterpret_cast<JpegMemorySourceManager *>(info->src);
+}
+
+void initMemorySource(j_decompress_ptr info)
+{
+    JpegMemorySourceManager *source = memorySourceOf(info);
+    source->position = source->data;
+}
+
+// At the end of the stream the library gets an end-of-image marker, as its
+// own file source gives at the end of a file, and copes with a cut stream.
+boolean fillMemoryInputBuffer(j_decompress_ptr info)
+{
+    static const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
+    JpegMemorySourceManager *source = memorySourceOf(info);
+    size_t left = static_cast<size_t>(source->end - source->position);
+    if (left == 0) {
+        source->pub.next_input_byte = endOfImage;
+        source->pub.bytes_in_buffer = sizeof endOfImage;
+        return TRUE;
+    }
+    size_t block = std::min(left, memoryBlockSize);
+    source->pub.next_input_byte = source->position;
+    source->pub.bytes_in_buffer = block;
+    source->position += block;
+    return TRUE;
+}
+
+void skipMemoryInputData(j_decompress_ptr info, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr *source = info->src;
+    while (static_cast<size_t>(count) > source->bytes_in_buffer) {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        fillMemoryInputBuffer(info);
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void termMemorySource(j_decompress_ptr)
+{
+}
+
+void jpegMemorySource(j_decompress_ptr info, const unsigned char *data, size_t length)
+{
+    auto *source = static_cast<JpegMemorySourceManager *>((*info->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JpegMemorySourceManager)));
+    source->pub.init_source = initMemorySource;
+    source->pub.fill_input_buffer = fillMemoryInputBuffer;
+    source->pub.skip_input_data = skipMemoryInputData;
+    source->pub.resync_to_restart = jpeg_resync_to_restart;
+    source->pub.term_source = termMemorySource;
+    source->pub.next_input_byte = nullptr;
+    source->pub.bytes_in_buffer = 0;
+    source->data = data;
+    source->position = data;
+    source->end = data + length;
+    info->src = &source->pub;
+}
+
+// The first of 1, 2, 4 and 8 that brings the larger side to at most twice
+// the limit; 8 when none does.
+unsigned int reductionDenominator(JDIMENSION largerSide, int maxSize)
+{
+    unsigned long long bound = 2ULL * static_cast<unsigned long long>(maxSize);
+    unsigned int denominator = 1;
+    while (denominator < 8 && largerSide / denominator > bound)
+        denominator *= 2;
+    return denominator;
+}
+
+// One decode, plain data only: libjpeg's fatal errors longjmp back into
+// decodeJpeg, which must not skip any destructor on the way.
+struct JpegDecodeJob {
+    FILE *file;                 // the file form's open file, else null
+    const char *fileName;       // the file form's name for the warning, else null
+    const unsigned char *data;  // the memory form's stream
+    size_t length;
+    int maxSize;
+    unsigned char *pixels;      // the result, null after a failure
+    int width, height, depth;
+    jpeg_decompress_struct info;
+    JpegErrorManager errors;
+};
+
+void warnDecodeFailure(const char *fileName)
+{
+    if (fileName)
+        Fl::warning("JPEG file \"%s\" is too large or contains errors!\n", fileName);
+    else
+        Fl::warning("JPEG data is too large or contains errors!\n");
+}
+
+void readHeaderAndSetOutput(JpegDecodeJob *job)
+{
+    jpeg_decompress_struct &info = job->info;
+    jpeg_read_header(&info, TRUE);
+    info.quantize_colors = FALSE;
+    info.out_color_space = JCS_RGB;
+    info.out_color_components = 3;
+    info.output_components = 3;
+    info.scale_num = 1;
+    info.scale_denom = 1;
+    if (job->maxSize > 0)
+        info.scale_denom = reductionDenominator(std::max(info.image_width, info.image_height), job->maxSize);
+    jpeg_calc_output_dimensions(&info);
+    job->width = static_cast<int>(info.output_width);
+    job->height = static_cast<int>(info.output_height);
+    job->depth = info.output_components;
+}
+
+void readRows(JpegDecodeJob *job)
+{
+    jpeg_decompress_struct &info = job->info;
+    size_t rowSize = static_cast<size_t>(info.output_width) * static_cast<size_t>(info.output_components);
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = job->pixels + info.output_scanline * rowSize;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+}
+
+// Runs the library on job; on return the decompressor is destroyed and
+// job->pixels holds the rows, or is null with width, height and depth 0.
+void decodeJpeg(JpegDecodeJob *job)
+{
+    job->info.err = jpeg_std_error(&job->errors.pub);
+    job->errors.pub.error_exit = jpegErrorExit;
+    job->errors.pub.output_message = jpegOutputMessage;
+    // On the heap, so that their counts survive the jumps of the error path.
+    signed char *const finishAttempts = new (std::nothrow) signed char(cleanUpAttempts);
+    signed char *const destroyAttempts = new (std::nothrow) signed char(cleanUpAttempts);
+    if (!finishAttempts || !destroyAttempts) {
+        delete finishAttempts;
+        delete destroyAttempts;
+        warnDecodeFailure(job->fileName);
+        job->width = job->height = job->depth = 0;
+        return;
+    }
+    if (setjmp(job->errors.jump)) {
+        // Every failure, also one of the clean-up calls below, comes back
+        // here; the counters stop the retries.
+        warnDecodeFailure(job->fileName);
+        if ((*finishAttempts)-- > 0 && job->pixels)
+            jpeg_finish_decompress(&job->info);
+        if ((*destroyAttempts)-- > 0)
+            jpeg_destroy_decompress(&job->info);
+        delete[] job->pixels;
+        job->pixels = nullptr;
+        job->width = job->height = job->depth = 0;
+        delete finishAttempts;
+        delete destroyAttempts;
+        return;
+    }
+    jpeg_create_decompress(&job->info);
+    if (job->file)
+        jpeg_stdio_src(&job->info, job->file);
+    else
+        jpegMemorySource(&job->info, job->data, job->length);
+    readHeaderAndSetOutput(job);
+    unsigned long long size = static_cast<unsigned long long>(job->width) * static_cast<unsigned long long>(job->height) *
+                              static_cast<unsigned long long>(job->depth);
+    if (size > Fl_RGB_Image::max_size())
+        std::longjmp(job->errors.jump, 1);
+    job->pixels = new (std::nothrow) unsigned char[size];
+    if (!job->pixels)
+        std::longjmp(job->errors.jump, 1);
+    readRows(job);
+    jpeg_finish_decompress(&job->info);
+    jpeg_destroy_decompress(&job->info);
+    delete finishAttempts;
+    delete destroyAttempts;
+}
+
+}
+
+Fl_JPEG_ImageFast::Fl_JPEG_ImageFast(const char *filename, int maxSize) : Fl_RGB_Image(nullptr, 0, 0, 3, 0)
+{
+    FILE *file = fl_fopen(filename, "rb");
+    if (!file)
+        return;
+    JpegDecodeJob job = {};
+    job.file = file;
+    job.fileName = filename;
+    job.maxSize = maxSize;
+    decodeJpeg(&job);
+    std::fclose(file);
+    takePixels(job.pixels, job.width, job.height, job.depth);
+}
+
+Fl_JPEG_ImageFast::Fl_JPEG_ImageFast(const char *, const unsigned char *data, size_t length, int maxSize)
+    : Fl_RGB_Image(nullptr, 0, 0, 3, 0)
+{
+    JpegDecodeJob job = {};
+    job.data = data;
+    job.length = length;
+    job.maxSize = maxSize;
+    decodeJpeg(&job);
+    takePixels(job.pixels, job.width, job.height, job.depth);
+}
+
+Fl_JPEG_ImageFast::~Fl_JPEG_ImageFast() = default;
+
+void Fl_JPEG_ImageFast::takePixels(unsigned char *pixels, int width, int height, int depth)
+{
+    w(width);
+    h(height);
+    d(depth);
+    array = pixels;
+    alloc_array = pixels ? 1 : 0;
+}

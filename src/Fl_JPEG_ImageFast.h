@@ -1,0 +1,24 @@
+#ifndef TOLVEX_FL_JPEG_IMAGE_FAST_H
+#define TOLVEX_FL_JPEG_IMAGE_FAST_H
+
+#include <cstddef>
+
+#include <FL/Fl_Image.H>
+
+// An RGB image decoded from a JPEG file or from JPEG bytes in memory, reduced
+// by libjpeg while decoding (1/2, 1/4 or 1/8) until its larger side is at
+// most twice maxSize; maxSize 0 or less decodes at full size. A failure
+// leaves an empty image (width 0) and sends one warning through Fl::warning
+// per attempt; a file that does not open sends none.
+class Fl_JPEG_ImageFast : public Fl_RGB_Image {
+public:
+    Fl_JPEG_ImageFast(const char *filename, int maxSize);
+    // Reads the length bytes at data and none beyond; name is not used.
+    Fl_JPEG_ImageFast(const char *name, const unsigned char *data, size_t length, int maxSize);
+    ~Fl_JPEG_ImageFast() override;
+
+private:
+    void takePixels(unsigned char *pixels, int width, int height, int depth);
+};
+
+#endif

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "Fl_JPEG_ImageFast.h"
+#include "JpegFiles.h"
+#include "TestFiles.h"
+
+namespace {
+
+const std::string dataWarning = "JPEG data is too large or contains errors!\n";
+
+std::vector<std::string> recordedWarnings;
+
+void recordWarning(const char *format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    recordedWarnings.push_back(text);
+}
+
+std::string fileWarning(const std::string &path)
+{
+    return "JPEG file \"" + path + "\" is too large or contains errors!\n";
+}
+
+// Encoding the large pictures is the slow part: each size is made once.
+const Bytes &jpegOfSize(int width, int height)
+{
+    static std::map<std::pair<int, int>, Bytes> made;
+    Bytes &jpeg = made[{width, height}];
+    if (jpeg.empty())
+        jpeg = encodeJpeg(width, height);
+    return jpeg;
+}
+
+// Busy pixels, so that the stream spans several of the source's blocks.
+Bytes noisyJpeg(bool progressive = false)
+{
+    return encodeJpeg(
+        200, 150, [](int x, int y) { return Rgb{static_cast<unsigned char>(x * 7919 ^ y * 104729), 90, 20}; }, 90,
+        progressive);
+}
+
+// libjpeg only warns about damaged Huffman codes in a baseline stream, and
+// reads its rows on to the end. A progressive stream is different: libjpeg
+// decodes all its scans inside jpeg_start_decompress, after the pixel buffer
+// exists, and a second frame marker (SOF2) met inside the first scan's
+// entropy data is fatal ("two SOF markers"). Every jpeg_finish_decompress
+// afterwards fails too, as the rows were never read.
+Bytes progressiveWithFrameMarkerInFirstScan()
+{
+    Bytes jpeg = noisyJpeg(true);
+    auto segmentEnd = [&](size_t segment) {
+        return segment + 2 + (static_cast<size_t>(jpeg.at(segment + 2)) << 8 | jpeg.at(segment + 3));
+    };
+    size_t sos = 2;
+    while (!(jpeg.at(sos) == 0xFF && jpeg.at(sos + 1) == 0xDA))
+        sos = segmentEnd(sos);
+    size_t entropyData = segmentEnd(sos);
+    jpeg.at(entropyData + 16) = 0xFF;
+    jpeg.at(entropyData + 17) = 0xC2;
+    return jpeg;
+}
+
+// The first length bytes, placed so that they end where an inaccessible
+// area begins: a read past their end stops the test with SIGSEGV, also one
+// inside libjpeg, whose reads the sanitizer does not watch. The area is
+// larger than any one skip over a segment (at most 65535 bytes).
+class GuardedBytes {
+public:
+    GuardedBytes(const Bytes &bytes, size_t length)
+    {
+        const size_t guardSize = 1 << 20;
+        size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size_t dataSize = (length + page - 1) / page * page;
+        mappedSize = dataSize + guardSize;
+        void *mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::runtime_error("cannot map the guarded bytes");
+        base = static_cast<unsigned char *>(mapped);
+        mprotect(base + dataSize, guardSize, PROT_NONE);
+        start = base + dataSize - length;
+        std::copy(bytes.begin(), bytes.begin() + static_cast<long>(length), start);
+    }
+    ~GuardedBytes() { munmap(base, mappedSize); }
+    GuardedBytes(const GuardedBytes &) = delete;
+    GuardedBytes &operator=(const GuardedBytes &) = delete;
+
+    const unsigned char *data() const { return start; }
+
+private:
+    unsigned char *base;
+    unsigned char *start;
+    size_t mappedSize;
+};
+
+size_t openDescriptorCount()
+{
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
+void expectEmptyImage(const Fl_JPEG_ImageFast &image, int depth)
+{
+    EXPECT_EQ(0, image.w());
+    EXPECT_EQ(0, image.h());
+    EXPECT_EQ(depth, image.d());
+    EXPECT_EQ(nullptr, image.array);
+    EXPECT_EQ(0, image.alloc_array);
+}
+
+class Fl_JPEG_ImageFastTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        recordedWarnings.clear();
+        Fl::warning = recordWarning;
+    }
+    void TearDown() override
+    {
+        Fl::warning = defaultWarning;
+        Fl_RGB_Image::max_size(defaultMaxSize);
+    }
+
+    TempFolder folder;
+    void (*const defaultWarning)(const char *, ...) = Fl::warning;
+    const size_t defaultMaxSize = Fl_RGB_Image::max_size();
+};
+
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, bothFormsHalveUntilTheLargerSideIsAtMostTwiceTheLimitAndStopAtOneEighth)
+{
+    struct Case {
+        int width, height, maxSize, expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {1600, 1200, 800, 1600, 1200}, {1601, 1200, 800, 801, 600},  {4000, 3000, 800, 1000, 750},
+        {6400, 4800, 800, 1600, 1200}, {3000, 4000, 800, 750, 1000}, {160, 120, 64, 80, 60},
+        {128, 96, 64, 128, 96},        {129, 96, 64, 65, 48},        {4000, 3000, 64, 500, 375},
+        {1601, 1200, 0, 1601, 1200},   {1601, 1200, -1, 1601, 1200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " limit " + std::to_string(c.maxSize));
+        const Bytes &jpeg = jpegOfSize(c.width, c.height);
+        std::string path = folder / "picture.jpg";
+        writeBinaryFile(path, jpeg);
+        Fl_JPEG_ImageFast fromFile(path.c_str(), c.maxSize);
+        Fl_JPEG_ImageFast fromMemory(nullptr, jpeg.data(), jpeg.size(), c.maxSize);
+        for (const Fl_JPEG_ImageFast *image : {&fromFile, &fromMemory}) {
+            EXPECT_EQ(c.expectedWidth, image->w());
+            EXPECT_EQ(c.expectedHeight, image->h());
+            EXPECT_EQ(3, image->d());
+            EXPECT_EQ(0, image->ld());
+            EXPECT_NE(nullptr, image->array);
+            EXPECT_EQ(1, image->alloc_array);
+        }
+    }
+    EXPECT_TRUE(recordedWarnings.empty());
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, rowsArePackedRgbWithTheTopRowFirst)
+{
+    Bytes jpeg = encodeJpeg(64, 32, [](int x, int y) {
+        if (y >= 16)
+            return Rgb{0, 0, 255};
+        return x < 32 ? Rgb{255, 0, 0} : Rgb{0, 255, 0};
+    });
+    Fl_JPEG_ImageFast image(nullptr, jpeg.data(), jpeg.size(), 0);
+    ASSERT_EQ(64, image.w());
+    auto expectPixel = [&](int x, int y, Rgb expected) {
+        const unsigned char *pixel = image.array + (y * 64 + x) * 3;
+        EXPECT_NEAR(expected.r, pixel[0], 12) << x << "," << y;
+        EXPECT_NEAR(expected.g, pixel[1], 12) << x << "," << y;
+        EXPECT_NEAR(expected.b, pixel[2], 12) << x << "," << y;
+    };
+    expectPixel(4, 4, {255, 0, 0});
+    expectPixel(60, 4, {0, 255, 0});
+    expectPixel(4, 28, {0, 0, 255});
+}
+
+// libjpeg skips an APP1 segment through the source's skip_input_data; at
+// 10000 bytes the skip spans several blocks.
+Bytes withSkippedSegment(const Bytes &jpeg)
+{
+    return insertSegments(jpeg, {jpegSegment(0xE1, Bytes(10000, 'x'))}, 1);
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, aStreamCutInItsImageDataDecodesSilentlyWithoutReadingPastItsEnd)
+{
+    Bytes jpeg = noisyJpeg();
+    Bytes skipping = withSkippedSegment(jpeg);
+    ASSERT_GT(jpeg.size(), 3 * 4096u);
+    const std::pair<const Bytes *, size_t> streams[] = {{&jpeg, jpeg.size()}, {&jpeg, jpeg.size() - 2},
+                                                        {&jpeg, 4096},        {&jpeg, 4097},
+                                                        {&jpeg, jpeg.size() / 2}, {&skipping, skipping.size()}};
+    for (const auto &[bytes, length] : streams) {
+        SCOPED_TRACE(length);
+        recordedWarnings.clear();
+        GuardedBytes cut(*bytes, length);
+        Fl_JPEG_ImageFast image(nullptr, cut.data(), length, 64);
+        EXPECT_EQ(100, image.w());
+        EXPECT_EQ(75, image.h());
+        EXPECT_TRUE(recordedWarnings.empty());
+    }
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, aStreamCutBeforeItsImageOrNotJpegAtAllGivesOneWarningAndAnEmptyImage)
+{
+    Bytes jpeg = noisyJpeg();
+    Bytes skipping = withSkippedSegment(jpeg);
+    Bytes text = {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'};
+    const std::pair<const Bytes *, size_t> streams[] = {
+        {&jpeg, 0}, {&jpeg, 2}, {&jpeg, 40}, {&skipping, 5000}, {&text, text.size()}};
+    for (const auto &[bytes, length] : streams) {
+        SCOPED_TRACE(length);
+        recordedWarnings.clear();
+        GuardedBytes cut(*bytes, length);
+        Fl_JPEG_ImageFast image(nullptr, cut.data(), length, 64);
+        expectEmptyImage(image, 0);
+        EXPECT_EQ(std::vector<std::string>{dataWarning}, recordedWarnings);
+    }
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, aFileThatDoesNotOpenGivesAnEmptyImageOfDepthThreeWithoutWarning)
+{
+    Fl_JPEG_ImageFast image((folder / "missing.jpg").c_str(), 800);
+    expectEmptyImage(image, 3);
+    EXPECT_TRUE(recordedWarnings.empty());
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, aStreamFailingAfterItsBufferExistsWarnsOnceAndOnceForEachOfTenFinishAttempts)
+{
+    Bytes intact = noisyJpeg(true);
+    ASSERT_EQ(200, Fl_JPEG_ImageFast(nullptr, intact.data(), intact.size(), 0).w());
+    ASSERT_TRUE(recordedWarnings.empty());
+
+    Bytes broken = progressiveWithFrameMarkerInFirstScan();
+    Fl_JPEG_ImageFast image(nullptr, broken.data(), broken.size(), 0);
+    expectEmptyImage(image, 0);
+    EXPECT_EQ(std::vector<std::string>(11, dataWarning), recordedWarnings);
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, theFileFormNamesTheFileInEachWarningAndClosesIt)
+{
+    const std::pair<Bytes, size_t> files[] = {{{'n', 'o', 't', ' ', 'J', 'P', 'E', 'G'}, 1},
+                                              {progressiveWithFrameMarkerInFirstScan(), 11}};
+    std::string path = folder / "broken.jpg";
+    for (const auto &[content, warningCount] : files) {
+        SCOPED_TRACE(warningCount);
+        recordedWarnings.clear();
+        writeBinaryFile(path, content);
+        size_t descriptors = openDescriptorCount();
+        Fl_JPEG_ImageFast image(path.c_str(), 800);
+        expectEmptyImage(image, 0);
+        EXPECT_EQ(std::vector<std::string>(warningCount, fileWarning(path)), recordedWarnings);
+        EXPECT_EQ(descriptors, openDescriptorCount());
+    }
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, anImageLargerThanTheToolkitLimitIsRefusedWithOneWarning)
+{
+    const Bytes &jpeg = jpegOfSize(160, 120);
+    Fl_RGB_Image::max_size(160 * 120 * 3);
+    EXPECT_EQ(160, Fl_JPEG_ImageFast(nullptr, jpeg.data(), jpeg.size(), 0).w());
+    EXPECT_TRUE(recordedWarnings.empty());
+
+    Fl_RGB_Image::max_size(160 * 120 * 3 - 1);
+    Fl_JPEG_ImageFast image(nullptr, jpeg.data(), jpeg.size(), 0);
+    expectEmptyImage(image, 0);
+    EXPECT_EQ(std::vector<std::string>{dataWarning}, recordedWarnings);
+}
