@@ -1,0 +1,166 @@
+#include "F13KeyValueList.h"
+
+#include <memory>
+
+#include "F13FileList.h"
+#include "Fltk13GUI.h"
+#include "GroupScope.h"
+#include "MDConfig.h"
+#include "MDFile.h"
+
+const std::string emptyString;
+
+namespace {
+
+const int rowHeight = 26;
+const Fl_Color fixedKeyColour = 0x00007700;
+
+}
+
+KeyValueGroup::KeyValueGroup(int x, int y, int w, int h, const std::string &key, const std::string &value,
+                             const std::string &description, bool keyEditable)
+    : Fl_Group(x, y, w, h)
+{
+    keyInput = new Fl_Input(x + 2, y + 2, 90, 25);
+    keyInput->value(key.c_str());
+    keyInput->box(FL_FLAT_BOX);
+    keyInput->color(FL_WHITE);
+    if (!keyEditable) {
+        keyInput->deactivate();
+        keyInput->textcolor(fixedKeyColour);
+    }
+    keyInput->callback(F13KeyValueList::addRowCallback, parent());
+    keyInput->when(FL_WHEN_ENTER_KEY_CHANGED);
+    if (!description.empty())
+        keyInput->tooltip(description.c_str());
+    valueInput = new Fl_Input(x + 93, y + 2, w - 98, 25);
+    valueInput->value(value.c_str());
+    valueInput->box(FL_FLAT_BOX);
+    valueInput->color(FL_WHITE);
+    end();
+}
+
+int KeyValueGroup::handle(int event)
+{
+    if (event == FL_PUSH || event == FL_FOCUS) {
+        F13KeyValueList *list = static_cast<F13KeyValueList *>(parent());
+        if (list->getEditedRow() == this)
+            return Fl_Group::handle(event);
+        int used = Fl_Group::handle(event);
+        list->beginEdit(this);
+        return used;
+    }
+    return Fl_Group::handle(event);
+}
+
+F13KeyValueList::F13KeyValueList(int x, int y, int w, int h, MDConfig *config)
+    : Fl_Scroll(x, y, w, h), config(config)
+{
+    end();
+}
+
+void F13KeyValueList::setFile(MDFile *file)
+{
+    this->file = file;
+    if (file != nullptr)
+        rebuild();
+}
+
+void F13KeyValueList::rebuild()
+{
+    if (file == nullptr)
+        return;
+    for (const std::unique_ptr<DefaultKey> &key : config->getDefaultKeys())
+        if (key->order == 0)
+            addRow(key->name, emptyString, key->description, false);
+    for (const std::unique_ptr<MDProperty> &property : file->properties)
+        setValue(property->key, property->value);
+    addRow(emptyString, emptyString, emptyString, true);
+}
+
+void F13KeyValueList::addRow(const std::string &key, const std::string &value, const std::string &description,
+                             bool keyEditable)
+{
+    GroupScope scope(this);
+    int top = y() - yposition() + rowHeight * count + 1;
+    add(new KeyValueGroup(x() + 1, top, w() - 20, rowHeight, key, value, description, keyEditable));
+    redraw();
+    ++count;
+}
+
+void F13KeyValueList::setValue(const std::string &key, const std::string &value)
+{
+    for (int i = 0; i < children(); ++i) {
+        KeyValueGroup *row = dynamic_cast<KeyValueGroup *>(child(i));
+        if (row != nullptr && row->getKey() == key) {
+            row->setValue(value);
+            return;
+        }
+    }
+    addRow(key, value, emptyString, true);
+}
+
+KeyValueGroup *F13KeyValueList::lastRow() const
+{
+    for (int i = children() - 1; i >= 0; --i)
+        if (KeyValueGroup *row = dynamic_cast<KeyValueGroup *>(child(i)))
+            return row;
+    return nullptr;
+}
+
+void F13KeyValueList::addRowCallback(Fl_Widget *, void *data)
+{
+    F13KeyValueList *list = static_cast<F13KeyValueList *>(data);
+    KeyValueGroup *last = list->lastRow();
+    if (last == nullptr || !last->getKey().empty())
+        list->addRow(emptyString, emptyString, emptyString, true);
+}
+
+void F13KeyValueList::beginEdit(KeyValueGroup *row)
+{
+    editedRow = row;
+    editedKey = row->getKey();
+    editedValue = row->getValue();
+}
+
+void F13KeyValueList::commitEdit()
+{
+    if (editedRow == nullptr)
+        return;
+    std::string key = editedRow->getKey(), value = editedRow->getValue();
+    if (key == editedKey && value == editedValue)
+        return;
+    for (MDFile *entry : receivingEntries())
+        entry->updateProperty(editedKey, key, value);
+    editedKey = key;
+    editedValue = value;
+}
+
+// The files of the selected rows; with none selected, the file shown.
+std::vector<MDFile *> F13KeyValueList::receivingEntries() const
+{
+    std::vector<MDFile *> entries;
+    if (F13FileList *files = theGUI->getFileList())
+        for (FileGroup *row : files->getSelection())
+            entries.push_back(row->file);
+    if (entries.empty() && file != nullptr)
+        entries.push_back(file);
+    return entries;
+}
+
+void F13KeyValueList::clear()
+{
+    Fl_Scroll::clear();
+    editedRow = nullptr;
+    count = 0;
+    file = nullptr;
+}
+
+void F13KeyValueList::resize(int x, int y, int w, int h)
+{
+    for (int i = 0; i < children(); ++i)
+        if (KeyValueGroup *row = dynamic_cast<KeyValueGroup *>(child(i)))
+            row->resize(row->x(), row->y(), w - 20, row->h());
+    init_sizes();
+    Fl_Scroll::resize(x, y, w, h);
+}

@@ -1,0 +1,76 @@
+#ifndef TOLVEX_FLTK13_GUI_H
+#define TOLVEX_FLTK13_GUI_H
+
+#include <string>
+
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Tile.H>
+
+#include "KGUI.h"
+
+class F13FileList;
+class F13KeyValueList;
+class Fltk13WorldMap;
+
+// The main window: a menu bar above a tile of three columns, the file column
+// (path bar and file list), the property editor, and the preview, the world
+// map and the rating panel.
+class Fltk13GUI : public KGUI, public Fl_Double_Window {
+public:
+    explicit Fltk13GUI(MDApplication *application);
+    ~Fltk13GUI() override;
+
+    void open(std::string path) override;
+    int run() override;
+    int handle(int event) override;
+
+    // Commits the row being edited and saves the open folder; false when its
+    // database file could not be written.
+    bool save();
+    void openDialog(const char *startFolder);
+    void showAbout();
+    void confirmExitWithoutSaving();
+    void navigate(std::string name);
+
+    static void windowCallback(Fl_Widget *widget, void *window);
+    static void menuCallback(Fl_Widget *widget, void *action);
+    static void buttonCallback(Fl_Widget *widget, void *datum);
+    static void pathInputCallback(Fl_Widget *widget, void *datum);
+    static void folderRowCallback(Fl_Widget *widget, void *name);
+    static void fileRowCallback(Fl_Widget *widget, void *name);
+
+    F13FileList *getFileList() const { return fileList; }
+    F13KeyValueList *getKeyValueList() const { return keyValueList; }
+    Fltk13WorldMap *getWorldMap() const { return worldMap; }
+    Fl_Input *getPathInput() const { return pathInput; }
+    Fl_Tile *getTile() const { return tile; }
+    Fl_Group *getLeftGroup() const { return leftGroup; }
+    Fl_Window *getAboutWindow() const { return aboutWindow; }
+    Fl_Window *getExitWindow() const { return exitWindow; }
+
+private:
+    void buildTile();
+    void navigateBy(int distance);
+    void saveAndExit();
+    bool exitDespiteFailedSave();
+
+    Fltk13WorldMap *worldMap;
+    F13FileList *fileList = nullptr;
+    F13KeyValueList *keyValueList = nullptr;
+    Fl_Input *pathInput;
+    Fl_Native_File_Chooser *folderChooser = nullptr;
+    Fl_Window *aboutWindow = nullptr;
+    Fl_Window *exitWindow = nullptr;
+    Fl_Group *pathBar;
+    Fl_Tile *tile;
+    Fl_Group *leftGroup;
+    int navigationDepth = 0;
+};
+
+// The one main window, set by its constructor.
+extern Fltk13GUI *theGUI;
+
+#endif

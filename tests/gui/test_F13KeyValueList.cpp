@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+
+#include "F13FileList.h"
+#include "F13KeyValueList.h"
+#include "Fltk13GUI.h"
+#include "GuiTest.h"
+#include "MDApplication.h"
+
+namespace {
+
+const char *const configuration = "[artist]\ndescription=Who took it\norder=0\n"
+                                  "[rating]\ndescription=Stars\n"
+                                  "[userComment]\ndescription=A note\norder=0\n";
+
+class F13KeyValueListTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        configure(configuration);
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+            writeTextFile(photos / name, "");
+        openFolder(photos.path());
+    }
+
+    MDFile *file(const char *name) { return application().getFolder()->findFile(name); }
+    F13KeyValueList &editor() { return *window().getKeyValueList(); }
+
+    // Shows the file in the editor the window holds.
+    void show(const char *name)
+    {
+        editor().setFile(file(name));
+        settle();
+    }
+
+    std::vector<KeyValueGroup *> rows()
+    {
+        std::vector<KeyValueGroup *> found;
+        for (int i = 0; i < editor().children(); ++i)
+            if (KeyValueGroup *r = dynamic_cast<KeyValueGroup *>(editor().child(i)))
+                found.push_back(r);
+        return found;
+    }
+
+    KeyValueGroup *row(size_t index) { return rows().at(index); }
+
+    std::vector<std::string> rowTexts()
+    {
+        std::vector<std::string> texts;
+        for (KeyValueGroup *r : rows())
+            texts.push_back(r->getKey() + "=" + r->getValue());
+        return texts;
+    }
+
+    void selectFiles(std::initializer_list<int> positions)
+    {
+        F13FileList *list = window().getFileList();
+        for (int position : positions) {
+            Fl::e_state = FL_CTRL;
+            list->select(list->rowAt(position));
+        }
+        Fl::e_state = 0;
+    }
+
+    void focusKeyOf(int index)
+    {
+        clickOn(&window(), row(index)->keyInput);
+    }
+};
+
+std::vector<std::string> pairsOf(const MDFile *file)
+{
+    std::vector<std::string> pairs;
+    for (const auto &property : file->properties)
+        pairs.push_back(property->key + "=" + property->value);
+    return pairs;
+}
+
+}
+
+TEST_F(F13KeyValueListTest, aFileWithoutPropertiesShowsTheListedDefaultKeysAndAnEmptyRow)
+{
+    show("a.jpg");
+    EXPECT_EQ((std::vector<std::string>{"artist=", "userComment=", "="}), rowTexts());
+    EXPECT_STREQ("Who took it", row(0)->keyInput->tooltip());
+    EXPECT_FALSE(row(0)->keyInput->active());
+    EXPECT_EQ(0x00007700u, row(0)->keyInput->textcolor());
+    EXPECT_TRUE(row(2)->keyInput->active());
+    EXPECT_EQ(nullptr, row(2)->keyInput->tooltip());
+    const int rowsTop = editor().y() + 1;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rowsTop + 26 * i, row(i)->y());
+        EXPECT_EQ(editor().w() - 20, row(i)->w());
+    }
+}
+
+TEST_F(F13KeyValueListTest, propertiesFillDefaultRowsOrAddRowsOfTheirOwn)
+{
+    MDFile *a = file("a.jpg");
+    a->setProperty("userComment", "nice", "EXIF", false);
+    a->setProperty("rating", "4", false);
+    a->setProperty("userComment", "later", false);
+    show("a.jpg");
+    EXPECT_EQ((std::vector<std::string>{"artist=", "userComment=nice", "userComment~SRC=EXIF", "rating=4", "="}),
+              rowTexts());
+    EXPECT_TRUE(row(3)->keyInput->active());
+    EXPECT_EQ(nullptr, row(3)->keyInput->tooltip());
+}
+
+TEST_F(F13KeyValueListTest, typingIntoTheBottomKeyAddsOneEmptyRow)
+{
+    show("a.jpg");
+    focusKeyOf(2);
+    typeText(&window(), "k");
+    EXPECT_EQ(4, editor().rowCount());
+    typeText(&window(), "e");
+    EXPECT_EQ(4, editor().rowCount());
+    focusKeyOf(3);
+    sendKey(&window(), FL_Enter);
+    EXPECT_EQ(4, editor().rowCount());
+}
+
+TEST_F(F13KeyValueListTest, setValueAppendsBelowTheEmptyRowAndTheNextChangeAddsAnother)
+{
+    show("a.jpg");
+    editor().setValue("rating", "3");
+    EXPECT_EQ((std::vector<std::string>{"artist=", "userComment=", "=", "rating=3"}), rowTexts());
+    focusKeyOf(2);
+    typeText(&window(), "x");
+    EXPECT_EQ(5, editor().rowCount());
+}
+
+TEST_F(F13KeyValueListTest, aPressOnADimmedKeyBeginsTheEditOfItsRow)
+{
+    show("a.jpg");
+    clickOn(&window(), row(0)->keyInput);
+    EXPECT_EQ(row(0), editor().getEditedRow());
+}
+
+TEST_F(F13KeyValueListTest, aCommitWritesAChangedRowOnce)
+{
+    show("a.jpg");
+    editor().beginEdit(row(1));
+    editor().commitEdit();
+    EXPECT_TRUE(file("a.jpg")->properties.empty());
+    row(1)->setValue("x");
+    row(1)->setValue("");
+    editor().commitEdit();
+    EXPECT_TRUE(file("a.jpg")->properties.empty());
+    row(1)->setValue("a note");
+    editor().commitEdit();
+    EXPECT_EQ((std::vector<std::string>{"userComment=a note"}), pairsOf(file("a.jpg")));
+    file("a.jpg")->properties.clear();
+    editor().commitEdit();
+    EXPECT_TRUE(file("a.jpg")->properties.empty());
+}
+
+TEST_F(F13KeyValueListTest, theSaveCommitsARenamedKeyToTheSelectedFiles)
+{
+    file("a.jpg")->setProperty("artist", "Ann", false);
+    file("c.jpg")->setProperty("userComment", "own", false);
+    file("c.jpg")->setProperty("artist~SRC", "EXIF", false);
+    file("b.jpg")->setProperty("kept", "1", false);
+    selectFiles({1, 2, 3});
+    editor().setFile(file("a.jpg"));
+    editor().addRow("artist", "Ann", emptyString, true);
+    settle();
+    KeyValueGroup *artist = rows().back();
+    clickOn(&window(), artist->keyInput);
+    artist->keyInput->value("userComment");
+    {
+        OutputCapture quiet;
+        Fltk13GUI::menuCallback(nullptr, reinterpret_cast<void *>(1));
+    }
+    EXPECT_EQ((std::vector<std::string>{"userComment=Ann"}), pairsOf(file("a.jpg")));
+    EXPECT_EQ((std::vector<std::string>{"kept=1", "userComment=Ann"}), pairsOf(file("b.jpg")));
+    EXPECT_EQ((std::vector<std::string>{"userComment=own", "artist~SRC=EXIF"}), pairsOf(file("c.jpg")));
+    EXPECT_NE(std::string::npos, fileContent(photos / ".metadata.tvx").find("[b.jpg]\nkept=1\nuserComment=Ann\n"));
+}
+
+TEST_F(F13KeyValueListTest, withNothingSelectedTheCommitGoesToTheFileShown)
+{
+    show("b.jpg");
+    clickOn(&window(), row(0)->keyInput);
+    row(0)->setValue("Bob");
+    ASSERT_TRUE(window().save());
+    EXPECT_EQ((std::vector<std::string>{"artist=Bob"}), pairsOf(file("b.jpg")));
+    EXPECT_TRUE(file("a.jpg")->properties.empty());
+}
+
+TEST_F(F13KeyValueListTest, openingAFolderEmptiesTheEditor)
+{
+    show("a.jpg");
+    editor().beginEdit(row(0));
+    openFolder(photos.path());
+    EXPECT_EQ(0, editor().rowCount());
+    EXPECT_EQ(nullptr, editor().getEditedRow());
+    EXPECT_EQ(nullptr, editor().getFile());
+}

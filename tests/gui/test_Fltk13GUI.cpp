@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
+
+#include "F13FileList.h"
+#include "F13KeyValueList.h"
+#include "Fltk13GUI.h"
+#include "Fltk13WorldMap.h"
+#include "GuiTest.h"
+#include "MDApplication.h"
+
+namespace {
+
+class Fltk13GUITest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
+            writeTextFile(photos / name, "");
+        makeFolder(photos / "sub");
+        writeTextFile(photos / "sub/inner.jpg", "");
+    }
+
+    Fl_Menu_Bar *menuBar() { return static_cast<Fl_Menu_Bar *>(window().child(0)); }
+
+    std::string currentName() { return window().getFileList()->neighbour(0)->getName(); }
+};
+
+struct Geometry {
+    int x, y, w, h;
+    bool operator==(const Geometry &other) const
+    {
+        return x == other.x && y == other.y && w == other.w && h == other.h;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const Geometry &g)
+{
+    return out << g.x << "," << g.y << " " << g.w << "x" << g.h;
+}
+
+Geometry geometryOf(const Fl_Widget *widget)
+{
+    return {widget->x(), widget->y(), widget->w(), widget->h()};
+}
+
+}
+
+TEST_F(Fltk13GUITest, theWindowIsLaidOutAsATileOfFivePanes)
+{
+    Fltk13GUI &gui = window();
+    EXPECT_STREQ("Kestrin's Metadata Editor", gui.label());
+    EXPECT_EQ(theGUI, &gui);
+    EXPECT_EQ((Geometry{0, 0, 1000, 800}), (Geometry{0, 0, gui.w(), gui.h()}));
+    EXPECT_EQ((Geometry{0, 0, 1000, 25}), geometryOf(menuBar()));
+    Fl_Tile *tile = gui.getTile();
+    EXPECT_EQ((Geometry{0, 25, 1000, 775}), geometryOf(tile));
+    ASSERT_EQ(5, tile->children());
+    const Geometry panes[] = {{0, 25, 250, 775}, {250, 25, 250, 775}, {500, 25, 500, 387},
+                              {500, 412, 500, 310}, {500, 722, 500, 78}};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(panes[i], geometryOf(tile->child(i))) << "pane " << i;
+    EXPECT_EQ(gui.getLeftGroup(), tile->child(0));
+    EXPECT_EQ(gui.getKeyValueList(), tile->child(1));
+    EXPECT_EQ(gui.getWorldMap(), tile->child(3));
+    EXPECT_STREQ("world map", gui.getWorldMap()->label());
+    EXPECT_STREQ("widgets", tile->child(4)->label());
+    Fl_Group *pathBar = gui.getLeftGroup()->child(0)->as_group();
+    EXPECT_EQ((Geometry{2, 27, 246, 29}), geometryOf(pathBar));
+    EXPECT_EQ((Geometry{2, 27, 209, 25}), geometryOf(gui.getPathInput()));
+    EXPECT_EQ((Geometry{213, 27, 35, 25}), geometryOf(pathBar->child(1)));
+    EXPECT_STREQ("Path", pathBar->child(1)->label());
+    EXPECT_EQ(nullptr, gui.getFileList());
+
+    openFolder(photos.path());
+    EXPECT_EQ((Geometry{2, 54, 246, 744}), geometryOf(gui.getFileList()));
+    EXPECT_EQ(gui.getFileList(), gui.getLeftGroup()->resizable());
+}
+
+TEST_F(Fltk13GUITest, theMenuHoldsFourSubmenusWithTheirShortcutsAndActions)
+{
+    const struct {
+        const char *label;
+        int shortcut;
+        int flags;
+        long action;
+    } expected[] = {{"&File", 0, FL_SUBMENU, -1},
+                    {"&Open", FL_CTRL + 'o', 0, 0},
+                    {"&Save", FL_CTRL + 's', 0, 1},
+                    {"Exit without saving", FL_CTRL + 'q', 0, 2},
+                    {"E&xit", FL_CTRL + 'q', 0, 3},
+                    {nullptr, 0, 0, -1},
+                    {"&Edit", 0, FL_SUBMENU, -1},
+                    {"&Undo", FL_CTRL + 'z', FL_MENU_DIVIDER, 4},
+                    {nullptr, 0, 0, -1},
+                    {"&View", 0, FL_SUBMENU, -1},
+                    {"&remove all < 4 stars", FL_CTRL + 'z', FL_MENU_DIVIDER, 5},
+                    {nullptr, 0, 0, -1},
+                    {"&Help", 0, FL_SUBMENU, -1},
+                    {"&About...", FL_CTRL + 'a', 0, 6},
+                    {nullptr, 0, 0, -1},
+                    {nullptr, 0, 0, -1}};
+    const Fl_Menu_Item *items = menuBar()->menu();
+    for (size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(expected[i].label, items[i].label());
+        EXPECT_EQ(expected[i].shortcut, items[i].shortcut());
+        EXPECT_EQ(expected[i].flags, items[i].flags);
+        if (expected[i].action >= 0) {
+            EXPECT_EQ(Fltk13GUI::menuCallback, items[i].callback());
+            EXPECT_EQ(expected[i].action, items[i].argument());
+        } else {
+            EXPECT_EQ(nullptr, items[i].callback());
+        }
+    }
+}
+
+TEST_F(Fltk13GUITest, ctrlQAsksToDiscardAndCtrlZDoesNothing)
+{
+    Fltk13GUI &gui = window();
+    sendKey(&gui, 'z', FL_CTRL);
+    EXPECT_EQ(nullptr, gui.getExitWindow());
+    sendKey(&gui, 'q', FL_CTRL);
+    ASSERT_NE(nullptr, gui.getExitWindow());
+    EXPECT_TRUE(gui.getExitWindow()->shown());
+    EXPECT_STREQ("Exit without saving?", gui.getExitWindow()->label());
+}
+
+TEST_F(Fltk13GUITest, theDialogsAreBuiltOnceAndShownAgain)
+{
+    Fltk13GUI &gui = window();
+    sendKey(&gui, 'a', FL_CTRL);
+    Fl_Window *about = gui.getAboutWindow();
+    ASSERT_NE(nullptr, about);
+    EXPECT_STREQ("About", about->label());
+    EXPECT_STREQ("Tolvex 2012-11-12", about->child(0)->label());
+    clickOn(about, about->child(1));
+    EXPECT_FALSE(about->shown());
+    sendKey(&gui, 'a', FL_CTRL);
+    EXPECT_EQ(about, gui.getAboutWindow());
+    EXPECT_TRUE(about->shown());
+
+    gui.confirmExitWithoutSaving();
+    Fl_Window *exit = gui.getExitWindow();
+    EXPECT_STREQ("Discard all changes?", exit->child(0)->label());
+    EXPECT_STREQ("Cancel", exit->child(2)->label());
+    clickOn(exit, exit->child(2));
+    EXPECT_FALSE(exit->shown());
+    gui.confirmExitWithoutSaving();
+    EXPECT_EQ(exit, gui.getExitWindow());
+    EXPECT_TRUE(exit->shown());
+}
+
+TEST_F(Fltk13GUITest, aPathThatCannotBeOpenedChangesOnlyThePathInput)
+{
+    openFolder(photos.path());
+    F13FileList *list = window().getFileList();
+    openFolder(photos / "missing");
+    EXPECT_STREQ((photos / "missing").c_str(), window().getPathInput()->value());
+    EXPECT_EQ(list, window().getFileList());
+    EXPECT_EQ(photos.path(), application().getFolder()->getPath());
+}
+
+TEST_F(Fltk13GUITest, enterInThePathInputOpensTheTypedPathOnlyAfterAnEdit)
+{
+    openFolder(photos.path());
+    F13FileList *list = window().getFileList();
+    Fl::focus(window().getPathInput());
+    sendKey(&window(), FL_Enter);
+    EXPECT_EQ(list, window().getFileList());
+    window().getPathInput()->value("");
+    typeText(&window(), (photos / "sub").c_str());
+    {
+        OutputCapture quiet;
+        sendKey(&window(), FL_Enter);
+    }
+    settle();
+    EXPECT_EQ(photos / "sub", application().getFolder()->getPath());
+}
+
+TEST_F(Fltk13GUITest, folderRowsNavigateIntoTheFolderAndBackUp)
+{
+    openFolder(photos.path());
+    {
+        OutputCapture quiet;
+        Fltk13GUI::folderRowCallback(nullptr, const_cast<char *>("sub"));
+    }
+    EXPECT_EQ(photos / "sub", application().getFolder()->getPath());
+    {
+        OutputCapture quiet;
+        Fltk13GUI::folderRowCallback(nullptr, const_cast<char *>(".."));
+    }
+    EXPECT_EQ(photos.path(), application().getFolder()->getPath());
+    EXPECT_STREQ(photos.path().c_str(), window().getPathInput()->value());
+}
+
+TEST_F(Fltk13GUITest, upMovesOneRowAndDownFourRows)
+{
+    openFolder(photos.path());
+    Fltk13GUI &gui = window();
+    Fl::focus(&gui);
+    sendKey(&gui, FL_Down);
+    EXPECT_EQ("d.jpg", currentName());  // "..", a.jpg, b.jpg, c.jpg, d.jpg
+    sendKey(&gui, FL_Up);
+    EXPECT_EQ("c.jpg", currentName());
+    sendKey(&gui, FL_Down);
+    sendKey(&gui, FL_Down);
+    EXPECT_EQ("sub", currentName());  // fewer than four rows below: nothing moves
+    EXPECT_EQ(1u, gui.getFileList()->getSelection().size());
+}
+
+TEST_F(Fltk13GUITest, theWheelZoomsTheMapOverItAndMovesTheRowElsewhere)
+{
+    openFolder(photos.path());
+    Fltk13GUI &gui = window();
+    Fltk13WorldMap *map = gui.getWorldMap();
+    float radius = map->getRadius();
+    Fl::e_x = map->x() + 10;
+    Fl::e_y = map->y() + 10;
+    Fl::e_dy = -1;
+    EXPECT_EQ(1, gui.handle(FL_MOUSEWHEEL));
+    EXPECT_FLOAT_EQ(radius * 1.1f, map->getRadius());
+    EXPECT_EQ("..", currentName());
+
+    sendWheel(&gui, 100, 300, 2);
+    EXPECT_EQ("b.jpg", currentName());
+    EXPECT_FLOAT_EQ(radius * 1.1f, map->getRadius());
+    sendWheel(&gui, 100, 300, 0, 1);
+    EXPECT_EQ("b.jpg", currentName());
+    EXPECT_EQ(1u, gui.getFileList()->getSelection().size());
+}
+
+TEST_F(Fltk13GUITest, withoutAFolderTheKeysAndTheWheelMoveNothing)
+{
+    Fltk13GUI &gui = window();
+    Fl::focus(&gui);
+    sendKey(&gui, FL_Down);
+    sendWheel(&gui, 100, 300, 1);
+    EXPECT_EQ(nullptr, gui.getFileList());
+    EXPECT_TRUE(gui.save());
+}
+
+TEST_F(Fltk13GUITest, aSaveThatFailsIsReportedByTheSaveMenu)
+{
+    makeFolder(photos / ".metadata.tvx/in the way");
+    openFolder(photos.path());
+    OutputCapture quiet;
+    Fltk13GUI::menuCallback(nullptr, reinterpret_cast<void *>(1));
+    quiet.stop();
+    ASSERT_EQ(1u, alerts.size());
+    EXPECT_EQ("Could not save the changes to " + photos / ".metadata.tvx" + ".", alerts[0]);
+}
+
+// Runs in a child process: the close callback either exits, or comes back
+// and the questions asked go to standard error.
+void closeAndReport(Fltk13GUI &gui, const std::vector<AskedChoice> &asked)
+{
+    Fltk13GUI::windowCallback(&gui, &gui);
+    for (const AskedChoice &question : asked)
+        std::fprintf(stderr, "%s|%s|%s\n", question.message.c_str(), question.b0.c_str(), question.b1.c_str());
+    std::exit(3);
+}
+
+TEST_F(Fltk13GUITest, closingWithAFailedSaveAsksBeforeExiting)
+{
+    // Forked, so that the child works on this test's folder.
+    testing::FLAGS_gtest_death_test_style = "fast";
+    makeFolder(photos / ".metadata.tvx/in the way");
+    openFolder(photos.path());
+    answers = {0};
+    EXPECT_EXIT(closeAndReport(window(), asked), testing::ExitedWithCode(3),
+                "Could not save the changes to .*/\\.metadata\\.tvx\\.\nExit anyway\\?\\|Cancel\\|Exit");
+    answers = {1};
+    EXPECT_EXIT(closeAndReport(window(), asked), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Fltk13GUITest, closingSavesAndExits)
+{
+    // Forked, so that the child works on this test's folder.
+    testing::FLAGS_gtest_death_test_style = "fast";
+    openFolder(photos.path());
+    application().getFolder()->findFile("a.jpg")->setProperty("rating", "3", false);
+    EXPECT_EXIT(closeAndReport(window(), asked), testing::ExitedWithCode(0), "");
+    EXPECT_NE(std::string::npos, fileContent(photos / ".metadata.tvx").find("[a.jpg]\nrating=3\n"));
+}

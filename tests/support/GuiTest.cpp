@@ -1,0 +1,134 @@
+#include "GuiTest.h"
+
+#include <cstring>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+
+#include "Fltk13GUI.h"
+#include "MDApplication.h"
+#include "ModalDialogs.h"
+
+namespace {
+
+MainWindowTest *answering = nullptr;
+
+int answerChoice(const char *message, const char *b0, const char *b1, const char *b2)
+{
+    answering->asked.push_back({message, b0 ? b0 : "", b1 ? b1 : "", b2 ? b2 : ""});
+    if (answering->answers.empty())
+        return 0;
+    int answer = answering->answers.front();
+    answering->answers.erase(answering->answers.begin());
+    return answer;
+}
+
+void recordAlert(const char *message)
+{
+    answering->alerts.push_back(message);
+}
+
+void pointAt(Fl_Window *window, int x, int y)
+{
+    Fl::e_x = x;
+    Fl::e_y = y;
+    Fl::e_x_root = window->x_root() + x;
+    Fl::e_y_root = window->y_root() + y;
+}
+
+}
+
+void sendKey(Fl_Window *window, int key, int state)
+{
+    static char text[2];
+    text[0] = key > 0 && key < 128 ? static_cast<char>(key) : 0;
+    text[1] = 0;
+    Fl::e_keysym = key;
+    Fl::e_state = state;
+    Fl::e_text = text;
+    Fl::e_length = text[0] ? 1 : 0;
+    Fl::handle(FL_KEYBOARD, window);
+    Fl::e_state = 0;
+}
+
+void typeText(Fl_Window *window, const std::string &text)
+{
+    for (char c : text)
+        sendKey(window, static_cast<unsigned char>(c));
+}
+
+void sendWheel(Fl_Window *window, int x, int y, int dy, int dx)
+{
+    pointAt(window, x, y);
+    Fl::e_dy = dy;
+    Fl::e_dx = dx;
+    Fl::handle(FL_MOUSEWHEEL, window);
+}
+
+void clickAt(Fl_Window *window, int x, int y, int state)
+{
+    pointAt(window, x, y);
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_state = state | FL_BUTTON1;
+    Fl::e_clicks = 0;
+    Fl::e_is_click = 1;
+    Fl::handle(FL_PUSH, window);
+    Fl::e_state = state;
+    Fl::handle(FL_RELEASE, window);
+    Fl::e_state = 0;
+}
+
+void clickOn(Fl_Window *window, Fl_Widget *widget, int state)
+{
+    int x = widget->x() + widget->w() / 2, y = widget->y() + widget->h() / 2;
+    for (Fl_Window *inner = widget->window(); inner != nullptr && inner != window; inner = inner->window()) {
+        x += inner->x();
+        y += inner->y();
+    }
+    clickAt(window, x, y, state);
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        Fl::check();
+}
+
+void MainWindowTest::SetUp()
+{
+    answering = this;
+    askChoice = answerChoice;
+    showAlert = recordAlert;
+}
+
+void MainWindowTest::TearDown()
+{
+    if (gui != nullptr) {
+        gui->hide();
+        settle();
+        delete gui;
+    }
+    app.reset();
+    answering = nullptr;
+}
+
+Fltk13GUI &MainWindowTest::window()
+{
+    if (gui == nullptr) {
+        writeTextFile(programFolder / "tolvex.ini", iniContent);
+        OutputCapture quiet;
+        app = std::make_unique<MDApplication>(programFolder / "tolvex.bin");
+        gui = new Fltk13GUI(app.get());
+        gui->show();
+        settle();
+    }
+    return *gui;
+}
+
+void MainWindowTest::openFolder(const std::string &path)
+{
+    Fltk13GUI &main = window();
+    OutputCapture quiet;
+    main.open(path);
+    settle();
+}

@@ -1,0 +1,64 @@
+#ifndef TOLVEX_GUI_TEST_H
+#define TOLVEX_GUI_TEST_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+
+class Fl_Widget;
+class Fl_Window;
+class Fltk13GUI;
+class MDApplication;
+
+// Simulated input: sets the toolkit's event state and hands the event to
+// the toolkit as the X server would.
+void sendKey(Fl_Window *window, int key, int state = 0);
+void typeText(Fl_Window *window, const std::string &text);
+void sendWheel(Fl_Window *window, int x, int y, int dy, int dx = 0);
+// Press and release of the left button at window coordinates.
+void clickAt(Fl_Window *window, int x, int y, int state = 0);
+// A click in the middle of a widget of window.
+void clickOn(Fl_Window *window, Fl_Widget *widget, int state = 0);
+// Lets the toolkit handle what is pending, deferred deletions included.
+void settle();
+
+// One answer the test gives to a modal question, and what was asked.
+struct AskedChoice {
+    std::string message, b0, b1, b2;
+};
+
+// A shown main window on an application whose configuration is written by
+// the test; modal questions are answered from answers, in order.
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the configuration; call before window().
+    void configure(const std::string &iniText) { iniContent = iniText; }
+    Fltk13GUI &window();
+    MDApplication &application() { return *app; }
+    // Opens a folder in the window, its console lines collected.
+    void openFolder(const std::string &path);
+
+    TempFolder photos;
+
+public:
+    // The answers to give to the coming questions, what was asked, and the
+    // alerts shown.
+    std::vector<int> answers;
+    std::vector<AskedChoice> asked;
+    std::vector<std::string> alerts;
+
+private:
+    TempFolder programFolder;
+    std::string iniContent;
+    std::unique_ptr<MDApplication> app;
+    Fltk13GUI *gui = nullptr;
+};
+
+#endif

@@ -1,0 +1,149 @@
+#include "ProgramRun.h"
+
+#include <array>
+#include <cstdio>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestFiles.h"
+
+extern char **environ;
+
+namespace {
+
+std::string quoted(const std::string &text)
+{
+    std::string result = "'";
+    for (char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+}
+
+std::string commandOutput(const std::string &command)
+{
+    std::string output;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    std::array<char, 4096> buffer;
+    size_t read;
+    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), read);
+    pclose(pipe);
+    return output;
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string> &arguments)
+{
+    static int runs = 0;
+    std::string stem = std::string(TOLVEX_BINARY_DIR) + "/e2e-" + std::to_string(getpid()) + "-" +
+                       std::to_string(runs++);
+    outPath = stem + ".out";
+    errPath = stem + ".err";
+    std::string program = std::string(TOLVEX_SOURCE_DIR) + "/bin/tolvex.bin";
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, (std::string(TOLVEX_SOURCE_DIR) + "/bin").c_str());
+    int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        throw std::runtime_error("cannot start " + program);
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (running()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+}
+
+std::string RunningProgram::waitForWindow(const std::string &title, int seconds)
+{
+    std::string found = commandOutput("timeout " + std::to_string(seconds) + " xdotool search --sync --name " +
+                                      quoted("^" + title + "$") + " 2>/dev/null");
+    return trimmed(found.substr(0, found.find('\n')));
+}
+
+std::string RunningProgram::waitForUntitledWindow(int seconds)
+{
+    for (int i = 0; i < seconds * 10; ++i) {
+        std::string found = commandOutput("xdotool search --onlyvisible --class '^FLTK$' 2>/dev/null");
+        for (size_t start = 0, end; (end = found.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string window = found.substr(start, end - start);
+            if (trimmed(commandOutput("xdotool getwindowname " + window)).empty())
+                return window;
+        }
+        usleep(100000);
+    }
+    return std::string();
+}
+
+void RunningProgram::key(const std::string &window, const std::string &keys)
+{
+    commandOutput("xdotool windowfocus --sync " + window + " key " + keys);
+}
+
+void RunningProgram::type(const std::string &window, const std::string &text)
+{
+    commandOutput("xdotool windowfocus --sync " + window + " type " + quoted(text));
+}
+
+void RunningProgram::click(const std::string &window, int x, int y)
+{
+    commandOutput("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                  " click 1");
+}
+
+bool RunningProgram::running()
+{
+    if (pid < 0 || status != -1)
+        return false;
+    int result;
+    if (waitpid(pid, &result, WNOHANG) == pid) {
+        status = result;
+        return false;
+    }
+    return true;
+}
+
+int RunningProgram::waitForExit(int seconds)
+{
+    for (int i = 0; i < seconds * 20 && running(); ++i)
+        usleep(50000);
+    if (running())
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string RunningProgram::out() const
+{
+    return fileContent(outPath);
+}
+
+std::string RunningProgram::err() const
+{
+    return fileContent(errPath);
+}

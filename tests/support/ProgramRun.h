@@ -1,0 +1,40 @@
+#ifndef TOLVEX_PROGRAM_RUN_H
+#define TOLVEX_PROGRAM_RUN_H
+
+#include <string>
+#include <vector>
+
+// The output of a command run to its end.
+std::string commandOutput(const std::string &command);
+
+// The real bin/tolvex.bin, started in bin/ on the test's X server and driven
+// with xdotool as a user would drive it.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::vector<std::string> &arguments);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
+
+    // The X window with this title, once it is shown; empty when it never shows.
+    std::string waitForWindow(const std::string &title, int seconds = 20);
+    // A shown window of the toolkit without title: a question or an alert.
+    std::string waitForUntitledWindow(int seconds = 20);
+    // Gives window the keyboard focus and sends it keys in xdotool's words.
+    void key(const std::string &window, const std::string &keys);
+    void type(const std::string &window, const std::string &text);
+    void click(const std::string &window, int x, int y);
+    // The exit status, or -1 when the program still runs after the time.
+    int waitForExit(int seconds = 20);
+    bool running();
+
+    std::string out() const;
+    std::string err() const;
+
+private:
+    int pid = -1;
+    int status = -1;
+    std::string outPath, errPath;
+};
+
+#endif
