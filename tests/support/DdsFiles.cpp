@@ -1,0 +1,69 @@
+#include "DdsFiles.h"
+
+#include <stdexcept>
+
+#include "Programs.h"
+
+namespace {
+
+void putWord(Bytes &bytes, size_t offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.at(offset + i) = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void run(const std::vector<std::string> &arguments)
+{
+    if (runProgram(arguments) != 0)
+        throw std::runtime_error(arguments.front() + " failed");
+}
+
+}
+
+Bytes ddsFile(const DdsHeader &header, const Bytes &data)
+{
+    Bytes bytes(128, 0);
+    bool compressed = !header.fourCC.empty();
+    bytes[0] = 'D', bytes[1] = 'D', bytes[2] = 'S', bytes[3] = ' ';
+    putWord(bytes, 4, 124);
+    putWord(bytes, 8, compressed ? 0x81007 : 0x100F);
+    putWord(bytes, 12, header.height);
+    putWord(bytes, 16, header.width);
+    putWord(bytes, 20, header.linearSize);
+    putWord(bytes, 28, header.mipMapCount);
+    putWord(bytes, 76, 32);
+    putWord(bytes, 80, compressed ? 0x4 : 0x40);
+    for (size_t i = 0; i < header.fourCC.size() && i < 4; ++i)
+        bytes[84 + i] = static_cast<unsigned char>(header.fourCC[i]);
+    putWord(bytes, 88, header.bitCount);
+    putWord(bytes, 100, header.blueMask);
+    putWord(bytes, 108, 0x1000);
+    putWord(bytes, 112, header.caps2);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+
+Bytes countingBytes(size_t count)
+{
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<unsigned char>(i);
+    return bytes;
+}
+
+void writeQuadrantPng(const std::string &path, int size)
+{
+    std::string half = std::to_string(size / 2) + "x" + std::to_string(size / 2);
+    run({"convert", "-size", half, "xc:red", "xc:lime", "+append", "(", "-size", half, "xc:blue", "xc:white",
+         "+append", ")", "-append", "PNG24:" + path});
+}
+
+void convertWithNvcompress(const std::string &png, const std::string &dds)
+{
+    run({"/usr/bin/nvcompress", "-nomips", "-bc1", png, dds});
+}
+
+void convertWithImageMagick(const std::string &png, const std::string &dds)
+{
+    run({"convert", png, "-define", "dds:compression=dxt1", "-define", "dds:mipmaps=0", dds});
+}

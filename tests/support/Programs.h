@@ -1,0 +1,13 @@
+#ifndef TOLVEX_PROGRAMS_H
+#define TOLVEX_PROGRAMS_H
+
+#include <string>
+#include <vector>
+
+// Runs a program (found on PATH when the name has no "/") with these
+// arguments, without a shell, and waits for it. Its standard output goes to
+// /dev/null, its standard error stays. The exit status, or -1 when it could
+// not be started or did not exit normally.
+int runProgram(const std::vector<std::string> &arguments);
+
+#endif
