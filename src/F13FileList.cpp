@@ -92,7 +92,10 @@ int FileGroup::handle(int event)
 {
     if (event == FL_PUSH) {
         int used = Fl_Group::handle(event);
-        return used ? used : 1;
+        if (used)
+            return used;
+        theGUI->leavePropertyEditor();
+        return 1;
     }
     if (event == FL_RELEASE) {
         F13FileList *list = dynamic_cast<F13FileList *>(parent());
@@ -245,6 +248,18 @@ void F13FileList::selectRange(FileGroup *previous)
 int F13FileList::positionOf(FileGroup *row) const
 {
     return row != nullptr && rowAt(row->index) == row ? row->index : -1;
+}
+
+// The rows left after a removal: the first keeps its place, every later one
+// comes one pixel below the one before it.
+void F13FileList::restackRows()
+{
+    for (int position = 1; position < rowCount(); ++position) {
+        FileGroup *above = rowAt(position - 1);
+        rowAt(position)->position(rowAt(position)->x(), above->y() + above->h() + 1);
+    }
+    init_sizes();
+    redraw();
 }
 
 void F13FileList::selectNext()

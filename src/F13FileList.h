@@ -69,6 +69,7 @@ public:
     FileGroup *rowAt(int position) const;
     // Takes the row at a position out of the list; it is destroyed with the list.
     void removeRow(int position);
+    void restackRows();
 
 private:
     int firstRowChild() const;

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <FL/Fl.H>
+
 #include "F13FileList.h"
 #include "Fltk13GUI.h"
 #include "GroupScope.h"
@@ -50,6 +52,10 @@ int KeyValueGroup::handle(int event)
         list->beginEdit(this);
         return used;
     }
+    // The toolkit tells every parent of the input that loses the focus, also
+    // when the focus only moves to the row's other input.
+    if (event == FL_UNFOCUS && !contains(Fl::focus()))
+        theGUI->applyEditedProperty();
     return Fl_Group::handle(event);
 }
 

@@ -124,7 +124,10 @@ void Fltk13GUI::buildTile()
     tile->end();
 }
 
-Fltk13GUI::~Fltk13GUI() {}
+Fltk13GUI::~Fltk13GUI()
+{
+    applyEditedProperty();
+}
 
 void Fltk13GUI::open(std::string path)
 {
@@ -186,8 +189,10 @@ int Fltk13GUI::handle(int event)
 void Fltk13GUI::navigateBy(int distance)
 {
     ++navigationDepth;
-    if (navigationDepth == 1 && fileList != nullptr)
+    if (navigationDepth == 1 && fileList != nullptr) {
+        leavePropertyEditor();
         fileList->select(fileList->neighbour(distance));
+    }
     --navigationDepth;
 }
 
@@ -209,6 +214,7 @@ bool Fltk13GUI::exitDespiteFailedSave()
 
 void Fltk13GUI::saveAndExit()
 {
+    applyEditedProperty();
     if (!save() && !exitDespiteFailedSave())
         return;
     std::exit(0);
@@ -276,6 +282,7 @@ void Fltk13GUI::menuCallback(Fl_Widget *, void *datum)
 {
     switch (reinterpret_cast<long>(datum)) {
     case 0:
+        theGUI->applyEditedProperty();
         theGUI->openDialog(nullptr);
         break;
     case 1:
@@ -287,6 +294,9 @@ void Fltk13GUI::menuCallback(Fl_Widget *, void *datum)
         break;
     case 3:
         theGUI->saveAndExit();
+        break;
+    case 5:
+        theGUI->removeBelowFourStars();
         break;
     case 6:
         theGUI->showAbout();

@@ -35,6 +35,15 @@ public:
     void confirmExitWithoutSaving();
     void navigate(std::string name);
 
+    // Writes the property row being edited to the selected files.
+    void applyEditedProperty();
+    // Gives the selected files a position and its uncertainty in metres.
+    void setPositionOfSelection(double longitude, double latitude, float radius);
+    // Takes the rows of files rated below four stars out of the file list.
+    void removeBelowFourStars();
+    // Moves the keyboard focus out of the property editor, applying its row.
+    void leavePropertyEditor();
+
     static void windowCallback(Fl_Widget *widget, void *window);
     static void menuCallback(Fl_Widget *widget, void *action);
     static void buttonCallback(Fl_Widget *widget, void *datum);
@@ -56,6 +65,8 @@ private:
     void navigateBy(int distance);
     void saveAndExit();
     bool exitDespiteFailedSave();
+    template <typename Write>
+    void writeToSelection(const char *question, bool startAtOverwrite, const std::string &testedKey, Write write);
 
     Fltk13WorldMap *worldMap;
     F13FileList *fileList = nullptr;

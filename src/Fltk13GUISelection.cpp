@@ -1,0 +1,90 @@
+// The main window's operations on the selected files.
+
+#include "Fltk13GUI.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <FL/Fl.H>
+
+#include "F13FileList.h"
+#include "F13KeyValueList.h"
+#include "MDFile.h"
+#include "ModalDialogs.h"
+
+namespace {
+
+const std::string manual = "manual";
+
+}
+
+// Writes to every selected row's file; a file that already has testedKey is
+// written only once the question stands at overwrite. The question is asked
+// at most once, at the first such file.
+template <typename Write>
+void Fltk13GUI::writeToSelection(const char *question, bool startAtOverwrite, const std::string &testedKey,
+                                 Write write)
+{
+    enum { undecided, overwrite, keep } state = startAtOverwrite ? overwrite : undecided;
+    for (FileGroup *row : fileList->getSelection()) {
+        std::cout << row->getName() << std::endl;
+        bool hasKey = row->file->getProperty(testedKey) != nullptr;
+        if (hasKey && state == undecided) {
+            int answer = askChoice(question, "Yes to all", "No to all", "Cancel");
+            if (answer != 0 && answer != 1)
+                return;
+            state = answer == 0 ? overwrite : keep;
+        }
+        if (!hasKey || state == overwrite)
+            write(row->file);
+    }
+}
+
+void Fltk13GUI::applyEditedProperty()
+{
+    KeyValueGroup *row = keyValueList != nullptr ? keyValueList->getEditedRow() : nullptr;
+    if (row == nullptr || fileList == nullptr)
+        return;
+    std::string key = row->getKey(), value = row->getValue();
+    writeToSelection("Overwrite all existing data?", fileList->getSelection().size() == 1, key,
+                     [&](MDFile *file) { file->setProperty(key, value, manual, true); });
+}
+
+void Fltk13GUI::setPositionOfSelection(double longitude, double latitude, float radius)
+{
+    if (fileList == nullptr)
+        return;
+    writeToSelection("Overwrite all existing position data?", false, "Longitude", [&](MDFile *file) {
+        file->setProperty("Longitude", longitude, manual, true);
+        file->setProperty("Latitude", latitude, manual, true);
+        file->setProperty("PositionUncertaintyRadius", static_cast<double>(radius), manual, true);
+    });
+}
+
+void Fltk13GUI::removeBelowFourStars()
+{
+    if (fileList == nullptr)
+        return;
+    for (FileGroup *selected : fileList->getSelection())
+        selected->showDeselected();
+    fileList->clearSelection();
+    int position = 0;
+    while (FileGroup *row = fileList->rowAt(position)) {
+        row->index = position;
+        MDProperty *rating = row->file->getProperty("rating");
+        if (rating != nullptr && std::atoi(rating->value.c_str()) < 4)
+            fileList->removeRow(position);
+        else
+            ++position;
+    }
+    fileList->restackRows();
+}
+
+// An edit in the property editor belongs to the files selected while it was
+// typed: before the selection or the file shown changes, the focus leaves the
+// editor, which applies the row being edited.
+void Fltk13GUI::leavePropertyEditor()
+{
+    if (keyValueList != nullptr && keyValueList->contains(Fl::focus()))
+        Fl::focus(this);
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+
+#include "F13FileList.h"
+#include "F13KeyValueList.h"
+#include "Fltk13GUI.h"
+#include "GuiTest.h"
+#include "MDApplication.h"
+
+namespace {
+
+const int yesToAll = 0, noToAll = 1, cancel = 2;
+
+// Rows: "..", a.jpg, b.jpg, c.jpg, d.jpg
+class Fltk13GUISelectionTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+            writeTextFile(photos / name, "");
+        openFolder(photos.path());
+    }
+
+    MDFile *file(const char *name) { return application().getFolder()->findFile(name); }
+    F13FileList &list() { return *window().getFileList(); }
+    F13KeyValueList &editor() { return *window().getKeyValueList(); }
+
+    void selectRows(std::initializer_list<int> positions)
+    {
+        list().select(list().rowAt(*positions.begin()));
+        for (auto position = positions.begin() + 1; position != positions.end(); ++position) {
+            Fl::e_state = FL_CTRL;
+            list().select(list().rowAt(*position));
+        }
+        Fl::e_state = 0;
+    }
+
+    // A new bottom row in the editor of the file shown, key and value typed
+    // by the user, the row still being edited.
+    KeyValueGroup *typeRow(const std::string &key, const std::string &value)
+    {
+        editor().setFile(file("a.jpg"));
+        settle();
+        KeyValueGroup *row = nullptr;
+        for (int i = 0; i < editor().children(); ++i)
+            if (KeyValueGroup *r = dynamic_cast<KeyValueGroup *>(editor().child(i)))
+                row = r;
+        clickOn(&window(), row->keyInput);
+        typeText(&window(), key);
+        clickOn(&window(), row->valueInput);
+        typeText(&window(), value);
+        return row;
+    }
+
+    std::string applied()
+    {
+        OutputCapture capture;
+        window().applyEditedProperty();
+        capture.stop();
+        return capture.out();
+    }
+
+    std::string value(const char *name, const char *key)
+    {
+        MDProperty *property = file(name)->getProperty(key);
+        return property ? property->value : "(none)";
+    }
+};
+
+}
+
+TEST_F(Fltk13GUISelectionTest, theQuestionComesAtTheFirstFileThatHasTheKey)
+{
+    const struct {
+        int answer;
+        const char *b, *c, *names;
+    } cases[] = {{yesToAll, "new", "new", "a.jpg\nb.jpg\nc.jpg\n"},
+                 {noToAll, "old b", "old c", "a.jpg\nb.jpg\nc.jpg\n"},
+                 {cancel, "old b", "old c", "a.jpg\nb.jpg\n"}};
+    typeRow("note", "new");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+            file(name)->properties.clear();
+        file("b.jpg")->setProperty("note", "old b", false);
+        file("c.jpg")->setProperty("note", "old c", false);
+        selectRows({1, 2, 3});
+        answers = {c.answer};
+        asked.clear();
+        EXPECT_EQ(c.names, applied());
+        ASSERT_EQ(1u, asked.size());
+        EXPECT_EQ("Overwrite all existing data?", asked[0].message);
+        EXPECT_EQ("Yes to all", asked[0].b0);
+        EXPECT_EQ("No to all", asked[0].b1);
+        EXPECT_EQ("Cancel", asked[0].b2);
+        EXPECT_EQ("new", value("a.jpg", "note"));
+        EXPECT_EQ("manual", value("a.jpg", "note~SRC"));
+        EXPECT_EQ(c.b, value("b.jpg", "note"));
+        EXPECT_EQ(c.c, value("c.jpg", "note"));
+    }
+}
+
+TEST_F(Fltk13GUISelectionTest, oneSelectedFileIsOverwrittenWithoutAQuestion)
+{
+    file("a.jpg")->setProperty("note", "old", false);
+    typeRow("note", "new");
+    selectRows({1});
+    EXPECT_EQ("a.jpg\n", applied());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ("new", value("a.jpg", "note"));
+}
+
+TEST_F(Fltk13GUISelectionTest, everyApplyAsksAgainAndAnEmptySelectionDoesNothing)
+{
+    typeRow("note", "new");
+    selectRows({1, 2});
+    applied();
+    EXPECT_EQ(0u, asked.size());
+    applied();
+    applied();
+    EXPECT_EQ(2u, asked.size());
+    list().clearSelection();
+    EXPECT_EQ("", applied());
+    EXPECT_EQ(2u, asked.size());
+}
+
+TEST_F(Fltk13GUISelectionTest, anEmptyKeyIsWrittenWithItsCompanion)
+{
+    typeRow("", "value");
+    selectRows({1});
+    applied();
+    EXPECT_EQ("value", value("a.jpg", ""));
+    EXPECT_EQ("manual", value("a.jpg", "~SRC"));
+}
+
+// Moving between the key and the value of a row is no leaving of the row:
+// the files must not get the key with the value still empty.
+TEST_F(Fltk13GUISelectionTest, aRowIsAppliedWhenTheFocusLeavesItNotWhenItMovesInside)
+{
+    selectRows({1, 2, 3});
+    OutputCapture quiet;
+    KeyValueGroup *row = typeRow("place", "Lisbon");
+    EXPECT_EQ("(none)", value("b.jpg", "place"));
+    clickOn(&window(), window().getPathInput());
+    quiet.stop();
+    EXPECT_TRUE(asked.empty());
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        EXPECT_EQ("Lisbon", value(name, "place")) << name;
+    EXPECT_EQ("(none)", value("d.jpg", "place"));
+    EXPECT_EQ(row, editor().getEditedRow());
+}
+
+TEST_F(Fltk13GUISelectionTest, aClickOnAnotherRowAppliesTheEditToTheFilesSelectedBefore)
+{
+    selectRows({1, 2});
+    OutputCapture quiet;
+    typeRow("place", "Porto");
+    clickOn(&window(), list().rowAt(4)->nameBox);
+    quiet.stop();
+    EXPECT_EQ("Porto", value("a.jpg", "place"));
+    EXPECT_EQ("Porto", value("b.jpg", "place"));
+    EXPECT_EQ("(none)", value("d.jpg", "place"));
+    EXPECT_EQ(&window(), Fl::focus());
+}
+
+TEST_F(Fltk13GUISelectionTest, positionsAskOnlyForFilesThatHaveALongitude)
+{
+    file("a.jpg")->setProperty("Latitude", "1", false);
+    selectRows({1});
+    OutputCapture quiet;
+    window().setPositionOfSelection(11.5758, 48.137154, 1500.5f);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ("11.5758", value("a.jpg", "Longitude"));
+    EXPECT_EQ("48.1372", value("a.jpg", "Latitude"));
+    EXPECT_EQ("1500.5", value("a.jpg", "PositionUncertaintyRadius"));
+    EXPECT_EQ("manual", value("a.jpg", "PositionUncertaintyRadius~SRC"));
+
+    window().setPositionOfSelection(1, 2, 3);
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("Overwrite all existing position data?", asked[0].message);
+    EXPECT_EQ("1", value("a.jpg", "Longitude"));
+
+    file("b.jpg")->setProperty("Longitude", "5", false);
+    selectRows({1, 2});
+    answers = {yesToAll};
+    window().setPositionOfSelection(7, 8, 9);
+    EXPECT_EQ(2u, asked.size());
+    EXPECT_EQ("7", value("b.jpg", "Longitude"));
+    EXPECT_EQ("9", value("b.jpg", "PositionUncertaintyRadius"));
+}
+
+TEST_F(Fltk13GUISelectionTest, rowsRatedBelowFourStarsLeaveTheListAndTheRestCloseUp)
+{
+    const struct {
+        const char *name;
+        const char *rating;
+    } ratings[] = {{"a.jpg", "3"}, {"b.jpg", "4.9"}, {"c.jpg", " 2"}, {"d.jpg", "10"}};
+    for (const auto &r : ratings)
+        file(r.name)->setProperty("rating", r.rating, false);
+    selectRows({1, 2});
+    Fltk13GUI::menuCallback(nullptr, reinterpret_cast<void *>(5));
+    ASSERT_EQ(3, list().rowCount());
+    EXPECT_EQ("..", list().rowAt(0)->getName());
+    EXPECT_EQ("b.jpg", list().rowAt(1)->getName());
+    EXPECT_EQ("d.jpg", list().rowAt(2)->getName());
+    for (int position = 0; position < 3; ++position) {
+        EXPECT_EQ(position, list().rowAt(position)->index);
+        EXPECT_EQ(list().y() + 1 + 51 * position, list().rowAt(position)->y());
+    }
+    EXPECT_TRUE(list().getSelection().empty());
+    EXPECT_EQ(FL_FLAT_BOX, list().rowAt(1)->box());
+    EXPECT_NE(nullptr, file("a.jpg"));
+}
+
+TEST_F(Fltk13GUISelectionTest, ratingsAreReadAsAtoiReadsThem)
+{
+    const struct {
+        const char *rating;
+        bool stays;
+    } cases[] = {{"3", false}, {"-1", false}, {" 2", false}, {"", false}, {"x", false},
+                 {"4", true},  {"4.9", true}, {"10", true},  {nullptr, true}};
+    for (const auto &c : cases) {
+        file("a.jpg")->properties.clear();
+        openFolder(photos.path());
+        if (c.rating)
+            file("a.jpg")->setProperty("rating", c.rating, false);
+        window().removeBelowFourStars();
+        bool listed = false;
+        for (int position = 0; position < list().rowCount(); ++position)
+            listed = listed || list().rowAt(position)->getName() == "a.jpg";
+        EXPECT_EQ(c.stays, listed) << (c.rating ? c.rating : "no rating");
+    }
+}
+
+namespace {
+
+// Tells when the row it was added to is destroyed.
+class Sentinel : public Fl_Widget {
+public:
+    explicit Sentinel(bool *destroyed) : Fl_Widget(0, 0, 1, 1), destroyed(destroyed) {}
+    ~Sentinel() override { *destroyed = true; }
+    void draw() override {}
+
+private:
+    bool *destroyed;
+};
+
+}
+
+TEST_F(Fltk13GUISelectionTest, removedRowsAreDestroyedWithTheList)
+{
+    file("a.jpg")->setProperty("rating", "1", false);
+    bool destroyed = false;
+    list().rowAt(1)->add(new Sentinel(&destroyed));
+    window().removeBelowFourStars();
+    EXPECT_FALSE(destroyed);
+    openFolder(photos.path());
+    settle();
+    EXPECT_TRUE(destroyed);
+}
