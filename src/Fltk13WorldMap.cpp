@@ -6,8 +6,11 @@
 #include <FL/Fl.H>
 #include <FL/gl.h>
 
+double unitVectorX = 0, unitVectorY = 0, unitVectorZ = 0;
+
 namespace {
 
+const double pi = 3.141592653589793;
 const float startRadius = 200.0f;
 const double wheelFactor = 1.1;
 // The circle's radius in GL units per pixel of the shorter side (0.45 / 2)
@@ -61,4 +64,12 @@ void Fltk13WorldMap::addFlag(double longitude, double latitude, float uncertaint
 void Fltk13WorldMap::clearFlags()
 {
     flags.clear();
+}
+
+void lonLatToUnitVector(double longitude, double latitude)
+{
+    double lambda = longitude * pi / 180, phi = latitude * pi / 180;
+    unitVectorX = std::cos(phi) * std::cos(lambda);
+    unitVectorY = std::cos(phi) * std::sin(lambda);
+    unitVectorZ = std::sin(phi);
 }

@@ -44,4 +44,10 @@ private:
     std::vector<Flag> flags;
 };
 
+// The unit vector of a position in globe coordinates (+x toward longitude 0
+// on the equator, +y toward longitude 90 east, +z toward the north pole),
+// left in unitVectorX, unitVectorY and unitVectorZ for the caller to read at once.
+void lonLatToUnitVector(double longitude, double latitude);
+extern double unitVectorX, unitVectorY, unitVectorZ;
+
 #endif
