@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. Exit status: ctest's.
+# Installs what is missing, builds, runs every test, then fuzzes the readers
+# of outside files for a bounded time. Exit status: non-zero when any failed.
 set -eu
 source "$(dirname "$0")/setup.sh"
 install_missing_packages
@@ -9,10 +10,20 @@ configure_and_build "$repo/build" \
     -DTOLVEX_TILE_SERVER_BASE_URL=http://127.0.0.1:9/ \
     -DTOLVEX_MAP_CACHE_DIR="$repo/build/test-tile-cache/"
 configure_and_build "$repo/build-asan" -DTOLVEX_SANITIZE=ON
+configure_and_build "$repo/build-fuzz" -DTOLVEX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+# fuzz TARGET: a minute of libFuzzer, seeded with the files that the tests wrote.
+fuzz() {
+    local corpus="$repo/build-fuzz/corpus/$1" seeds="$repo/build/fuzz-seeds/$1"
+    mkdir -p "$corpus" "$seeds"
+    "$repo/build-fuzz/fuzz_$1" -max_total_time=60 -timeout=10 -verbosity=0 -print_final_stats=1 \
+        -artifact_prefix="$repo/build-fuzz/" "$corpus" "$seeds"
+}
 
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$repo/build" --output-on-failure -j "$jobs" || status=$?
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$repo/build-asan" --output-on-failure -j "$jobs" || status=$?
+fuzz ExifReader || status=$?
 exit $status

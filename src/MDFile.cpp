@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "ExifReader.h"
 #include "platform/PathStatus.h"
 
 namespace {
@@ -149,4 +150,6 @@ void MDFile::loadExif()
 {
     if (!hasJpegExtension(name))
         return;
+    ExifReader reader(fullPath, this);
+    reader.read();
 }
