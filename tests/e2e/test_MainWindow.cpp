@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ExifBuilder.h"
 #include "JpegFiles.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
@@ -12,7 +13,9 @@ class MainWindowProgram : public testing::Test {
 protected:
     void SetUp() override
     {
-        writeBinaryFile(photos / "a.jpg", encodeJpeg(64, 48));
+        ExifIfd ifd0;
+        ifd0.text(0x10F, "Kestrin").text(0x110, "Kestrin K-1").number(0x112, exifShort, 6);
+        writeBinaryFile(photos / "a.jpg", exifJpeg(tiffBlock(ifd0)));
         writeBinaryFile(photos / "b.jpg", encodeJpeg(48, 64));
     }
 
@@ -28,7 +31,12 @@ TEST_F(MainWindowProgram, escapeSavesTheFolderAndExits)
     ASSERT_FALSE(window.empty()) << program.err();
     program.key(window, "Escape");
     EXPECT_EQ(0, program.waitForExit());
-    EXPECT_EQ(0u, fileContent(photos / ".metadata.tvx").find("# meta data for files in this folder"));
+    EXPECT_EQ("# meta data for files in this folder (file written by Tolvex)\n\n"
+              "[a.jpg]\n"
+              "deviceManufacturer=Kestrin\ndeviceManufacturer~SRC=EXIF\n"
+              "deviceModel=Kestrin K-1\ndeviceModel~SRC=EXIF\n"
+              "storageOrientation=6\nstorageOrientation~SRC=EXIF\n\n",
+              fileContent(photos / ".metadata.tvx"));
     EXPECT_NE(std::string::npos, program.out().find("a.jpg\nb.jpg\n"));
 }
 
