@@ -58,6 +58,12 @@ void writeQuadrantPng(const std::string &path, int size)
          "+append", ")", "-append", "PNG24:" + path});
 }
 
+void writeSolidPng(const std::string &path, int size, const std::string &colour)
+{
+    std::string side = std::to_string(size);
+    run({"convert", "-size", side + "x" + side, "xc:" + colour, "PNG24:" + path});
+}
+
 void convertWithNvcompress(const std::string &png, const std::string &dds)
 {
     run({"/usr/bin/nvcompress", "-nomips", "-bc1", png, dds});

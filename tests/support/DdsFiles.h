@@ -29,6 +29,9 @@ Bytes countingBytes(size_t count);
 // red and green in the upper half, blue and white in the lower half.
 void writeQuadrantPng(const std::string &path, int size);
 
+// A PNG of size x size pixels in one colour of ImageMagick's names ("red").
+void writeSolidPng(const std::string &path, int size, const std::string &colour);
+
 // The DDS file of a PNG as the tile converter writes it: one DXT1 level.
 void convertWithNvcompress(const std::string &png, const std::string &dds);
 

@@ -1,0 +1,16 @@
+#ifndef TOLVEX_MAP_SETTINGS_H
+#define TOLVEX_MAP_SETTINGS_H
+
+#include <string>
+
+// Where the map's tiles come from and where they are kept. Fixed at build
+// time; tests assign them before the first tile is made.
+
+// The tile cache root folder, an absolute path ending in "/".
+extern std::string mapCacheDir;
+// The tile server's HTTP base address, ending in "/"; tiles lie under "cycle/".
+extern std::string tileServerBaseUrl;
+// The program that turns a downloaded PNG tile into a DXT1 DDS file.
+extern std::string textureConverterPath;
+
+#endif

@@ -1,0 +1,242 @@
+#include "MapTile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "TxOpenGLTex.h"
+
+#include "Fltk13WorldMap.h"
+#include "MapSettings.h"
+
+namespace {
+
+const double pi = 3.141592653589793;
+const double degreesPerRadian = 57.29577951308232;
+// Below this longitude half-span the columns in view are narrowed.
+const double allColumnsSpan = 160;
+// The levels whose tiles all exist from the start and come from the cache only.
+const int largestWholeLevel = 2;
+// Up to this level tiles are large enough to be bent along the sphere.
+const int largestBentLevel = 4;
+
+// Sub-quads per side of a tile of this level.
+int subdivisions(int zoom)
+{
+    return zoom <= largestBentLevel ? 10 - 2 * zoom : 1;
+}
+
+// How much further than the view reaches the tiles are fetched, by how many
+// globe radii fit into the view's shorter side (s): more where the globe's
+// curve makes the view's edges reach further.
+double margin(float s)
+{
+    if (s < 2)
+        return 1.6;
+    if (s < 4)
+        return 1.45;
+    if (s < 6)
+        return 1.2;
+    return 1;
+}
+
+void globeVertex(float s, float t, double longitude, double latitude, double radius)
+{
+    glTexCoord2f(s, t);
+    lonLatToUnitVector(longitude, latitude);
+    glVertex3f(static_cast<float>(radius * unitVectorX), static_cast<float>(radius * unitVectorY),
+               static_cast<float>(radius * unitVectorZ));
+}
+
+}
+
+std::string zeroPad(int value, int width)
+{
+    std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
+int lonToTileX(double longitude, int zoom)
+{
+    int n = 1 << zoom;
+    int column = static_cast<int>(std::floor(n * (longitude + 180) / 360));
+    if (column < 0)
+        return column + n;
+    if (column >= n)
+        return column - n;
+    return column;
+}
+
+int latToTileY(double latitude, int zoom)
+{
+    int n = 1 << zoom;
+    if (latitude >= 90)
+        return 0;
+    double phi = latitude * pi / 180;
+    double v = std::tan(phi) + 1 / std::cos(phi);
+    if (!(v > 0))
+        return n - 1;
+    double row = std::floor((1 - std::log(v) / pi) / 2 * n);
+    if (row < 0)
+        return 0;
+    if (row >= n)
+        return n - 1;
+    return static_cast<int>(row);
+}
+
+double tileXToLon(double x, int zoom)
+{
+    return x / (1 << zoom) * 360 - 180;
+}
+
+double tileYToLat(double y, int zoom)
+{
+    double m = pi - 2 * pi * y / (1 << zoom);
+    return std::atan((std::exp(m) - std::exp(-m)) / 2) * degreesPerRadian;
+}
+
+std::string zoomFolderPath(int zoom)
+{
+    return mapCacheDir + zeroPad(zoom, 2);
+}
+
+std::string columnFolderPath(int zoom, int x)
+{
+    return zoomFolderPath(zoom) + "/" + zeroPad(x, 6);
+}
+
+MapTile::MapTile(int zoom, int x, int y)
+    : zoom(zoom), x(x), y(y), ddsPath(columnFolderPath(zoom, x) + "/" + zeroPad(y, 6) + ".dds")
+{
+    std::cout << ddsPath << '\n';
+}
+
+MapTile::~MapTile() = default;
+
+bool MapTile::loadTexture()
+{
+    std::unique_ptr<DDSImage> image = loadDDS(ddsPath.c_str());
+    if (!image)
+        return false;
+    texture = std::make_unique<TxOpenGLTex>(*image, 0, false);
+    return true;
+}
+
+void MapTile::draw(double radius) const
+{
+    if (!texture) {
+        drawPlaceholder(radius);
+        return;
+    }
+    texture->bind();
+    // Texture s runs west to east and t north to south: the first row of the
+    // tile image is its northern edge.
+    int n = subdivisions(zoom);
+    for (int i = 0; i < n; ++i) {
+        float t0 = static_cast<float>(i) / n, t1 = static_cast<float>(i + 1) / n;
+        double a0 = tileYToLat(y + t0, zoom), a1 = tileYToLat(y + t1, zoom);
+        for (int j = 0; j < n; ++j) {
+            float s0 = static_cast<float>(j) / n, s1 = static_cast<float>(j + 1) / n;
+            double o0 = tileXToLon(x + s0, zoom), o1 = tileXToLon(x + s1, zoom);
+            glBegin(GL_QUADS);
+            globeVertex(s0, t1, o0, a1, radius);
+            globeVertex(s1, t1, o1, a1, radius);
+            globeVertex(s1, t0, o1, a0, radius);
+            globeVertex(s0, t0, o0, a0, radius);
+            glEnd();
+        }
+    }
+}
+
+void MapTile::drawPlaceholder(double) const
+{
+    // A tile without image leaves the map's background showing.
+}
+
+double MapTile::west() const
+{
+    return tileXToLon(x, zoom);
+}
+
+double MapTile::east() const
+{
+    return tileXToLon(x + 1, zoom);
+}
+
+double MapTile::north() const
+{
+    return tileYToLat(y, zoom);
+}
+
+double MapTile::south() const
+{
+    return tileYToLat(y + 1, zoom);
+}
+
+MapTileLevel::MapTileLevel(int zoom) : zoom(zoom), size(1 << zoom)
+{
+    if (zoom > largestWholeLevel)
+        return;
+    // A tile whose DDS file is missing stays blank: these levels never download.
+    for (int x = 0; x < size; ++x)
+        for (int y = 0; y < size; ++y)
+            addTile(x, y).loadTexture();
+}
+
+MapTileLevel::~MapTileLevel() = default;
+
+MapTile &MapTileLevel::addTile(int x, int y)
+{
+    std::unique_ptr<MapTile> &tile = tiles[tileKey(x, y)];
+    tile = std::make_unique<MapTile>(zoom, x, y);
+    return *tile;
+}
+
+MapTile *MapTileLevel::findTile(int x, int y) const
+{
+    auto found = tiles.find(tileKey(x, y));
+    return found == tiles.end() ? nullptr : found->second.get();
+}
+
+std::vector<TilePosition> MapTileLevel::visibleTiles(int w, int h, double radius, double longitude,
+                                                     double latitude) const
+{
+    int firstRow = 0, lastRow = size - 1, firstColumn = 0, lastColumn = size - 1;
+    float s = static_cast<float>(radius / std::min(w, h));
+    if (zoom > largestWholeLevel) {
+        double latitudeSpan = h < radius ? std::asin(h / radius) * degreesPerRadian : 90;
+        double longitudeSpan =
+            w < radius ? std::asin(w / radius) * degreesPerRadian / std::cos(latitude * pi / 180) : 90;
+        latitudeSpan *= margin(s);
+        longitudeSpan *= margin(s);
+        firstRow = latToTileY(latitude + latitudeSpan, zoom);
+        lastRow = latToTileY(latitude - latitudeSpan, zoom);
+        if (longitudeSpan < allColumnsSpan) {
+            firstColumn = lonToTileX(longitude - longitudeSpan, zoom);
+            lastColumn = lonToTileX(longitude + longitudeSpan, zoom);
+        }
+    }
+    std::vector<TilePosition> positions;
+    for (int y = firstRow; y <= lastRow; ++y)
+        for (int x = firstColumn;; x = (x + 1) % size) {
+            positions.push_back({x, y});
+            if (x == lastColumn)
+                break;
+        }
+    return positions;
+}
+
+void MapTileLevel::draw(int w, int h, double radius, double longitude, double latitude)
+{
+    for (const TilePosition &position : visibleTiles(w, h, radius, longitude, latitude)) {
+        MapTile *tile = findTile(position.x, position.y);
+        if (tile == nullptr) {
+            tile = &addTile(position.x, position.y);
+            if (!tile->loadTexture())
+                tile->download();
+        }
+        tile->draw(radius);
+    }
+}
