@@ -13,8 +13,11 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Button.H>
 
+#include "DownloadRedraw.h"
 #include "Fltk13GUI.h"
 #include "GroupScope.h"
+#include "MapTile.h"
+#include "OngoingDownload.h"
 
 double unitVectorX = 0, unitVectorY = 0, unitVectorZ = 0;
 
@@ -78,7 +81,20 @@ Fltk13WorldMap::Fltk13WorldMap(int x, int y, int w, int h, const char *label)
     : Fl_Gl_Window(x, y, w, h, label), radius(startRadius)
 {
     updateCircleRadius();
+    initDownloads();
     end();
+}
+
+// Every download points at its tile: the downloads go before the levels,
+// whose textures need the view's context.
+Fltk13WorldMap::~Fltk13WorldMap()
+{
+    stopRedrawingForDownloads(this);
+    shutdownDownloads();
+    if (context() != nullptr)
+        make_current();
+    for (std::unique_ptr<MapTileLevel> &level : levels)
+        level.reset();
 }
 
 int Fltk13WorldMap::zoomLevel(float radius)
@@ -106,7 +122,11 @@ void Fltk13WorldMap::initGL()
 void Fltk13WorldMap::buildGLResources()
 {
     needsInit = false;
+    // Levels 0 to 2 upload their textures through GLEW's entry points.
     initialiseGlewOnce();
+    for (int zoom = 0; zoom < levelCount; ++zoom)
+        levels[zoom] = std::make_unique<MapTileLevel>(zoom);
+    CHECK_GL();
     shaderProgram = loadShaders(vertexShaderFile, fragmentShaderFile);
     CHECK_GL();
     GLint linked = 0;
@@ -116,10 +136,16 @@ void Fltk13WorldMap::buildGLResources()
 }
 
 // The toolkit made a new context (the view was hidden and shown again): the
-// objects of the old one went with it, so they are dropped without GL calls
-// and built again in the new one.
+// objects of the old one went with it, so they are built again in the new
+// one. The tiles go with their textures, and their downloads with them; the
+// tiles in view are made, loaded or requested anew. The names of the old
+// textures mean nothing to the new context, which has made none yet.
 void Fltk13WorldMap::forgetGLResources()
 {
+    shutdownDownloads();
+    initDownloads();
+    for (std::unique_ptr<MapTileLevel> &level : levels)
+        level.reset();
     shaderProgram = 0;
     shaderLinked = false;
     needsInit = true;
@@ -129,6 +155,8 @@ void Fltk13WorldMap::draw()
 {
     if (!context_valid())
         forgetGLResources();
+    pollDownloads();
+    CHECK_GL();
     if (!valid()) {
         valid(1);
         initGL();
@@ -150,7 +178,8 @@ void Fltk13WorldMap::draw()
     CHECK_GL();
     glUseProgram(shaderLinked ? shaderProgram : 0);
     CHECK_GL();
-    // The tiles of zoomLevel(radius) draw here, in globe coordinates.
+    levels[zoomLevel(radius)]->draw(w(), h(), radius, longitude, latitude);
+    CHECK_GL();
     glUseProgram(0);
     glDisable(GL_TEXTURE_2D);
     CHECK_GL();
@@ -161,6 +190,7 @@ void Fltk13WorldMap::draw()
     if (flags.empty())
         drawCentreCircle();
     CHECK_GL();
+    redrawWhileDownloading(this);
 }
 
 void Fltk13WorldMap::drawFlags() const

@@ -1,11 +1,14 @@
 #ifndef TOLVEX_FLTK13_WORLD_MAP_H
 #define TOLVEX_FLTK13_WORLD_MAP_H
 
+#include <array>
+#include <memory>
 #include <vector>
 
 #include <FL/Fl_Gl_Window.H>
 
 class Fl_Widget;
+class MapTileLevel;
 
 // The globe view: pans with the left mouse button, zooms with the wheel,
 // marks the positions of the selected photographs and offers, on the right
@@ -20,12 +23,13 @@ public:
     };
 
     Fltk13WorldMap(int x, int y, int w, int h, const char *label = nullptr);
+    ~Fltk13WorldMap() override;
 
     void draw() override;
     int handle(int event) override;
 
     // Projection, viewport and depth test for the current size; in a context
-    // that has none of them yet also the shader program.
+    // that has none of them yet also the tile levels and the shader program.
     void initGL();
 
     // Changes the markers; the caller asks for the redraw.
@@ -41,6 +45,7 @@ public:
 
     // The zoom level, 0 to 18, whose tiles show the globe at this radius.
     static int zoomLevel(float radius);
+    static const int levelCount = 19;
 
     double getLongitude() const { return longitude; }
     double getLatitude() const { return latitude; }
@@ -48,6 +53,7 @@ public:
     float getCircleRadiusMetres() const { return circleRadiusMetres; }
     int getLevel() const { return zoomLevel(radius); }
     const std::vector<Flag> &getFlags() const { return flags; }
+    MapTileLevel *getTileLevel(int zoom) const { return levels[zoom].get(); }
     unsigned int getShaderProgram() const { return shaderProgram; }
     bool isShaderLinked() const { return shaderLinked; }
 
@@ -64,6 +70,7 @@ private:
     double latitude = 0;
     float radius;
     float circleRadiusMetres = 0;
+    std::array<std::unique_ptr<MapTileLevel>, levelCount> levels;
     unsigned int shaderProgram = 0;
     // A program that did not link is never put in use: the tiles then draw
     // with fixed-function texturing.

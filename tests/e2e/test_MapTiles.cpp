@@ -51,7 +51,7 @@ std::string windowPixel(const std::string &window, int x, int y)
 
 }
 
-TEST(MapTilesProgram, DISABLED_aWheelZoomPastLevel3ShowsTheDownloadedTilesAndKeepsThemInTheCache)
+TEST(MapTilesProgram, aWheelZoomPastLevel3ShowsTheDownloadedTilesAndKeepsThemInTheCache)
 {
     int port = loopbackServerPort();
     if (port == 0)

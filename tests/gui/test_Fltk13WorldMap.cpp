@@ -16,10 +16,13 @@
 #include "Fltk13GUI.h"
 #include "Fltk13WorldMap.h"
 #include "GlTestWindow.h"
+#include "DdsFiles.h"
 #include "GuiTest.h"
 #include "MDApplication.h"
 #include "MDFile.h"
 #include "MDFolder.h"
+#include "MapSettings.h"
+#include "MapTile.h"
 
 namespace {
 
@@ -308,13 +311,16 @@ TEST_F(Fltk13WorldMapTest, theDodecahedronIsClosedAndGreenAndLeavesTheMatrixAsIt
 
 TEST_F(Fltk13WorldMapTest, theShaderProgramIsBuiltOnceAndAResizeOnlyRedoesTheProjection)
 {
-    EXPECT_EQ(0u, shaderLines.find("loading vertex shader: ../shader/Fltk13WorldMap.vertex\n")) << shaderLines;
+    EXPECT_NE(std::string::npos, shaderLines.find("loading vertex shader: ../shader/Fltk13WorldMap.vertex\n"))
+        << shaderLines;
     EXPECT_TRUE(map.isShaderLinked());
     unsigned int program = map.getShaderProgram();
     shaderLines.clear();
+    MapTileLevel *level = map.getTileLevel(0);
     map.resize(0, 0, 400, 200);
     drawFrame();
     EXPECT_EQ("", shaderLines);
+    EXPECT_EQ(level, map.getTileLevel(0));
     EXPECT_EQ(program, map.getShaderProgram());
     EXPECT_EQ(static_cast<float>(200 * 1433475.0 / 200), map.getCircleRadiusMetres());
     // The projection follows the new size.
@@ -495,4 +501,34 @@ TEST_F(WorldMapMenuTest, aRightPressOpensTheMenuAndReturnsOnceItHasClosed)
         EXPECT_EQ(c.err, capture.err());
         EXPECT_EQ(c.longitude, value("a.jpg", "Longitude"));
     }
+}
+
+// The view's textures belong to its context: shown again in a new context,
+// the cached tiles are loaded again instead of drawn with the old names.
+TEST(Fltk13WorldMapTiles, cachedTilesShowAndShowAgainInANewContext)
+{
+    TempFolder cache;
+    std::string png = cache / "lime.png";
+    writeSolidPng(png, 256, "lime");
+    for (int x = 0; x < 2; ++x) {
+        makeFolder(cache / ("01/" + zeroPad(x, 6)));
+        for (int y = 0; y < 2; ++y)
+            convertWithNvcompress(png, cache / ("01/" + zeroPad(x, 6) + "/" + zeroPad(y, 6) + ".dds"));
+    }
+    std::string savedCache = mapCacheDir;
+    mapCacheDir = cache.path() + "/";
+    const Rgba lime{0, 255, 0, 255};
+    {
+        Fltk13WorldMap map(0, 0, viewWidth, viewHeight, "world map");
+        OutputCapture quiet;
+        showGlWindow(map);
+        EXPECT_EQ(lime, readPixel(viewWidth / 2, viewHeight / 2));
+        map.hide();
+        settle();
+        map.valid(0);
+        showGlWindow(map);
+        EXPECT_EQ(lime, readPixel(viewWidth / 2, viewHeight / 2));
+        EXPECT_TRUE(map.getTileLevel(1)->findTile(0, 0)->hasTexture());
+    }
+    mapCacheDir = savedCache;
 }
