@@ -211,6 +211,12 @@ std::vector<TilePosition> MapTileLevel::visibleTiles(int w, int h, double radius
             w < radius ? std::asin(w / radius) * degreesPerRadian / std::cos(latitude * pi / 180) : 90;
         latitudeSpan *= margin(s);
         longitudeSpan *= margin(s);
+        // The tiles end at the Mercator square's edge: a view wholly beyond
+        // it, close to a pole, shows none (rather than a whole row of
+        // tiles, all out of sight, at a level of thousands of columns).
+        double edge = tileYToLat(0, zoom);
+        if (latitude - latitudeSpan > edge || latitude + latitudeSpan < -edge)
+            return {};
         firstRow = latToTileY(latitude + latitudeSpan, zoom);
         lastRow = latToTileY(latitude - latitudeSpan, zoom);
         if (longitudeSpan < allColumnsSpan) {

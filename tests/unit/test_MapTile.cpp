@@ -143,6 +143,17 @@ TEST(MapTileLevel, nearThePolesEveryColumnIsInView)
     EXPECT_EQ(7, tiles[7].x);
 }
 
+TEST(MapTileLevel, aViewWhollyBeyondTheMercatorSquareShowsNoTile)
+{
+    MapTileLevel level(18);
+    EXPECT_TRUE(level.visibleTiles(500, 310, 4e7, 30, 90).empty());
+    EXPECT_TRUE(level.visibleTiles(500, 310, 4e7, 30, -89.9).empty());
+    std::vector<TilePosition> edge = level.visibleTiles(500, 310, 4e7, 30, 85.0511);
+    ASSERT_FALSE(edge.empty());
+    EXPECT_LT(edge.size(), 100u);
+    EXPECT_EQ(0, edge.front().y);
+}
+
 TEST(MapTileLevel, theWholeLevelsComeOnlyFromTheCacheAndNeverDownload)
 {
     Settings kept;
