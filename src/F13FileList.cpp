@@ -100,7 +100,13 @@ int FileGroup::handle(int event)
     if (event == FL_RELEASE) {
         F13FileList *list = dynamic_cast<F13FileList *>(parent());
         assert(list != nullptr);
+        Fl_Widget_Tracker row(this);
         list->select(this);
+        theGUI->showCurrentFile();
+        // The preview lets pending events through; one of them may have opened
+        // another folder, whose list replaced this row's.
+        if (row.deleted())
+            return 1;
     }
     return Fl_Group::handle(event);
 }
@@ -225,6 +231,8 @@ void F13FileList::select(FileGroup *row)
             row->showSelected();
         }
     }
+    theGUI->updateMapFlags();
+    theGUI->updateRatingWidget();
 }
 
 // Every row from previous to the current row, both included, top to bottom;

@@ -11,6 +11,8 @@
 
 #include "F13FileList.h"
 #include "F13KeyValueList.h"
+#include "Fltk13Preview.h"
+#include "Fltk13Widgets.h"
 #include "Fltk13WorldMap.h"
 #include "GroupScope.h"
 #include "MDApplication.h"
@@ -64,6 +66,14 @@ void addDialogButton(int x, const char *label, long datum)
     button->callback(Fltk13GUI::buttonCallback, action(datum));
 }
 
+// The stars of a rating key of the main keyboard or the keypad, else -1.
+int ratingKey(int key)
+{
+    if (key >= FL_KP + '0' && key <= FL_KP + '5')
+        key -= FL_KP;
+    return key >= '0' && key <= '5' ? key - '0' : -1;
+}
+
 std::string couldNotSave(const std::string &databasePath)
 {
     return "Could not save the changes to " + databasePath + ".";
@@ -112,16 +122,22 @@ void Fltk13GUI::buildTile()
     pathBar->end();
     leftGroup->end();
 
-    keyValueList = new F13KeyValueList(xa, Y, xb - xa, height, application->getConfig());
-    keyValueList->box(FL_DOWN_BOX);
-    keyValueList->align(FL_ALIGN_CLIP);
-    keyValueList->end();
+    keyValueList = makePropertyEditor(xa, Y, xb - xa, height);
 
-    new Fl_Box(FL_FLAT_BOX, xb, Y, xr - xb, yb - Y, nullptr);
+    preview = new Fltk13Preview(xb, Y, xr - xb, yb - Y);
     worldMap = new Fltk13WorldMap(xb, yb, xr - xb, yc - yb, "world map");
     worldMap->box(FL_DOWN_BOX);
-    new Fl_Box(FL_DOWN_BOX, xb, yc, xr - xb, yr - yc, "widgets");
+    widgets = new Fltk13Widgets(xb, yc, xr - xb, yr - yc, "widgets");
+    widgets->box(FL_DOWN_BOX);
     tile->end();
+}
+
+F13KeyValueList *Fltk13GUI::makePropertyEditor(int x, int y, int w, int h)
+{
+    F13KeyValueList *editor = new F13KeyValueList(x, y, w, h, application->getConfig());
+    editor->box(FL_DOWN_BOX);
+    editor->align(FL_ALIGN_CLIP);
+    return editor;
 }
 
 Fltk13GUI::~Fltk13GUI()
@@ -169,6 +185,10 @@ int Fltk13GUI::handle(int event)
     case FL_UNFOCUS:
         return 1;
     case FL_KEYDOWN:
+        if (int stars = ratingKey(Fl::event_key()); stars >= 0) {
+            setRating(stars);
+            return 1;
+        }
         if (Fl::event_key() == FL_Up)
             navigateBy(-1);
         else if (Fl::event_key() == FL_Down)
@@ -192,6 +212,7 @@ void Fltk13GUI::navigateBy(int distance)
     if (navigationDepth == 1 && fileList != nullptr) {
         leavePropertyEditor();
         fileList->select(fileList->neighbour(distance));
+        showCurrentFile();
     }
     --navigationDepth;
 }

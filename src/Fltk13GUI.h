@@ -12,7 +12,10 @@
 #include "KGUI.h"
 
 class F13FileList;
+class MDFile;
 class F13KeyValueList;
+class Fltk13Preview;
+class Fltk13Widgets;
 class Fltk13WorldMap;
 
 // The main window: a menu bar above a tile of three columns, the file column
@@ -39,10 +42,20 @@ public:
     void applyEditedProperty();
     // Gives the selected files a position and its uncertainty in metres.
     void setPositionOfSelection(double longitude, double latitude, float radius);
+    // Rates the current file and moves on to the next row.
+    void setRating(int stars);
     // Takes the rows of files rated below four stars out of the file list.
     void removeBelowFourStars();
     // Moves the keyboard focus out of the property editor, applying its row.
     void leavePropertyEditor();
+
+    // Shows the current row's file in a new property editor and in the
+    // preview, with the photographs of the rows around it.
+    void showCurrentFile();
+    // Marks on the map the selected files that have a position.
+    void updateMapFlags();
+    // Offers the stars only while exactly one row is selected.
+    void updateRatingWidget();
 
     static void windowCallback(Fl_Widget *widget, void *window);
     static void menuCallback(Fl_Widget *widget, void *action);
@@ -54,6 +67,8 @@ public:
     F13FileList *getFileList() const { return fileList; }
     F13KeyValueList *getKeyValueList() const { return keyValueList; }
     Fltk13WorldMap *getWorldMap() const { return worldMap; }
+    Fltk13Preview *getPreview() const { return preview; }
+    Fltk13Widgets *getWidgets() const { return widgets; }
     Fl_Input *getPathInput() const { return pathInput; }
     Fl_Tile *getTile() const { return tile; }
     Fl_Group *getLeftGroup() const { return leftGroup; }
@@ -62,6 +77,8 @@ public:
 
 private:
     void buildTile();
+    F13KeyValueList *makePropertyEditor(int x, int y, int w, int h);
+    void replacePropertyEditor(MDFile *file);
     void navigateBy(int distance);
     void saveAndExit();
     bool exitDespiteFailedSave();
@@ -69,6 +86,8 @@ private:
     void writeToSelection(const char *question, bool startAtOverwrite, const std::string &testedKey, Write write);
 
     Fltk13WorldMap *worldMap;
+    Fltk13Widgets *widgets;
+    Fltk13Preview *preview;
     F13FileList *fileList = nullptr;
     F13KeyValueList *keyValueList = nullptr;
     Fl_Input *pathInput;

@@ -61,6 +61,21 @@ void Fltk13GUI::setPositionOfSelection(double longitude, double latitude, float 
     });
 }
 
+// The current row is rated whether or not it is selected.
+void Fltk13GUI::setRating(int stars)
+{
+    if (stars < 0 || stars > 5 || fileList == nullptr)
+        return;
+    FileGroup *row = fileList->neighbour(0);
+    if (row == nullptr)
+        return;
+    std::string digit(1, static_cast<char>('0' + stars));
+    row->file->setProperty("rating", digit, manual, true);
+    keyValueList->setValue("rating", digit);
+    fileList->selectNext();
+    showCurrentFile();
+}
+
 void Fltk13GUI::removeBelowFourStars()
 {
     if (fileList == nullptr)
