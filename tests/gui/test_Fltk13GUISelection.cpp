@@ -27,15 +27,7 @@ protected:
     F13FileList &list() { return *window().getFileList(); }
     F13KeyValueList &editor() { return *window().getKeyValueList(); }
 
-    void selectRows(std::initializer_list<int> positions)
-    {
-        list().select(list().rowAt(*positions.begin()));
-        for (auto position = positions.begin() + 1; position != positions.end(); ++position) {
-            Fl::e_state = FL_CTRL;
-            list().select(list().rowAt(*position));
-        }
-        Fl::e_state = 0;
-    }
+    void selectRows(std::initializer_list<int> positions) { ::selectRows(list(), positions); }
 
     // A new bottom row in the editor of the file shown, key and value typed
     // by the user, the row still being edited.

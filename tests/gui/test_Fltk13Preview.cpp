@@ -2,9 +2,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 #include <FL/Fl.H>
-#include <FL/Fl_Window.H>
 
 #include "Fltk13Preview.h"
 #include "GuiTest.h"
@@ -33,18 +33,7 @@ protected:
     {
         for (const auto &photo : photographs)
             writeBinaryFile(photos / photo.first, encodeJpeg(photo.second.first, photo.second.second));
-        window = new Fl_Window(500, 387);
-        preview = new Fltk13Preview(0, 0, 500, 387);
-        window->end();
-        window->show();
-        settle();
-    }
-
-    void TearDown() override
-    {
-        window->hide();
-        settle();
-        delete window;
+        window = std::make_unique<ShownWindow>(500, 387, [&] { preview = new Fltk13Preview(0, 0, 500, 387); });
     }
 
     std::string path(const std::string &name) { return name.empty() ? name : photos / name; }
@@ -82,7 +71,7 @@ protected:
     }
 
     TempFolder photos;
-    Fl_Window *window = nullptr;
+    std::unique_ptr<ShownWindow> window;
     Fltk13Preview *preview = nullptr;
 };
 

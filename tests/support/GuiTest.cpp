@@ -5,6 +5,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
+#include "F13FileList.h"
 #include "Fltk13GUI.h"
 #include "MDApplication.h"
 #include "ModalDialogs.h"
@@ -92,6 +93,31 @@ void settle()
 {
     for (int i = 0; i < 5; ++i)
         Fl::check();
+}
+
+void selectRows(F13FileList &list, std::initializer_list<int> positions)
+{
+    list.select(list.rowAt(*positions.begin()));
+    for (auto position = positions.begin() + 1; position != positions.end(); ++position) {
+        Fl::e_state = FL_CTRL;
+        list.select(list.rowAt(*position));
+    }
+    Fl::e_state = 0;
+}
+
+ShownWindow::ShownWindow(int w, int h, const std::function<void()> &build) : window(new Fl_Window(w, h))
+{
+    build();
+    window->end();
+    window->show();
+    settle();
+}
+
+ShownWindow::~ShownWindow()
+{
+    window->hide();
+    settle();
+    delete window;
 }
 
 void MainWindowTest::SetUp()

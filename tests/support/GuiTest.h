@@ -1,6 +1,8 @@
 #ifndef TOLVEX_GUI_TEST_H
 #define TOLVEX_GUI_TEST_H
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 
 #include "TestFiles.h"
 
+class F13FileList;
 class Fl_Widget;
 class Fl_Window;
 class Fltk13GUI;
@@ -25,6 +28,25 @@ void clickAt(Fl_Window *window, int x, int y, int state = 0);
 void clickOn(Fl_Window *window, Fl_Widget *widget, int state = 0);
 // Lets the toolkit handle what is pending, deferred deletions included.
 void settle();
+
+// Selects the rows at the positions as a plain click selects the first and
+// Ctrl-clicks toggle the others.
+void selectRows(F13FileList &list, std::initializer_list<int> positions);
+
+// A window of the test's own holding the widgets that build makes, shown
+// until the object goes.
+class ShownWindow {
+public:
+    ShownWindow(int w, int h, const std::function<void()> &build);
+    ~ShownWindow();
+    ShownWindow(const ShownWindow &) = delete;
+    ShownWindow &operator=(const ShownWindow &) = delete;
+
+    Fl_Window *get() const { return window; }
+
+private:
+    Fl_Window *window;
+};
 
 // One answer the test gives to a modal question, and what was asked.
 struct AskedChoice {

@@ -111,10 +111,10 @@ void RunningProgram::type(const std::string &window, const std::string &text)
     commandOutput("xdotool windowfocus --sync " + window + " type " + quoted(text));
 }
 
-void RunningProgram::click(const std::string &window, int x, int y)
+void RunningProgram::click(const std::string &window, int x, int y, const std::string &modifier)
 {
-    commandOutput("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                  " click 1");
+    std::string click = modifier.empty() ? " click 1" : " keydown " + modifier + " click 1 keyup " + modifier;
+    commandOutput("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + click);
 }
 
 bool RunningProgram::running()

@@ -23,7 +23,9 @@ public:
     // Gives window the keyboard focus and sends it keys in xdotool's words.
     void key(const std::string &window, const std::string &keys);
     void type(const std::string &window, const std::string &text);
-    void click(const std::string &window, int x, int y);
+    // A click of the left button, with the modifier keys held (xdotool's
+    // names, such as "ctrl") when given.
+    void click(const std::string &window, int x, int y, const std::string &modifier = std::string());
     // The exit status, or -1 when the program still runs after the time.
     int waitForExit(int seconds = 20);
     bool running();
