@@ -16,6 +16,17 @@ namespace {
 
 const std::string manual = "manual";
 
+// The question shows "Yes to all", "No to all" and "Cancel" from left to
+// right. Escape and closing the question answer the toolkit's first button,
+// which is therefore "Cancel": a user who backs out of the question must not
+// overwrite the stored values of the whole selection.
+const int cancelAnswer = 0, yesToAllAnswer = 2;
+
+int askOverwrite(const char *question)
+{
+    return askChoice(question, "Cancel", "No to all", "Yes to all");
+}
+
 }
 
 // Writes to every selected row's file; a file that already has testedKey is
@@ -30,10 +41,10 @@ void Fltk13GUI::writeToSelection(const char *question, bool startAtOverwrite, co
         std::cout << row->getName() << std::endl;
         bool hasKey = row->file->getProperty(testedKey) != nullptr;
         if (hasKey && state == undecided) {
-            int answer = askChoice(question, "Yes to all", "No to all", "Cancel");
-            if (answer != 0 && answer != 1)
+            int answer = askOverwrite(question);
+            if (answer == cancelAnswer)
                 return;
-            state = answer == 0 ? overwrite : keep;
+            state = answer == yesToAllAnswer ? overwrite : keep;
         }
         if (!hasKey || state == overwrite)
             write(row->file);

@@ -10,8 +10,6 @@
 
 namespace {
 
-const int yesToAll = 0, noToAll = 1, cancel = 2;
-
 // Rows: "..", a.jpg, b.jpg, c.jpg, d.jpg
 class Fltk13GUISelectionTest : public MainWindowTest {
 protected:
@@ -63,14 +61,15 @@ protected:
 
 }
 
+// Cancel is the answer that Escape and closing the question give.
 TEST_F(Fltk13GUISelectionTest, theQuestionComesAtTheFirstFileThatHasTheKey)
 {
     const struct {
         int answer;
         const char *b, *c, *names;
-    } cases[] = {{yesToAll, "new", "new", "a.jpg\nb.jpg\nc.jpg\n"},
-                 {noToAll, "old b", "old c", "a.jpg\nb.jpg\nc.jpg\n"},
-                 {cancel, "old b", "old c", "a.jpg\nb.jpg\n"}};
+    } cases[] = {{answerYesToAll, "new", "new", "a.jpg\nb.jpg\nc.jpg\n"},
+                 {answerNoToAll, "old b", "old c", "a.jpg\nb.jpg\nc.jpg\n"},
+                 {answerCancel, "old b", "old c", "a.jpg\nb.jpg\n"}};
     typeRow("note", "new");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer);
@@ -84,9 +83,9 @@ TEST_F(Fltk13GUISelectionTest, theQuestionComesAtTheFirstFileThatHasTheKey)
         EXPECT_EQ(c.names, applied());
         ASSERT_EQ(1u, asked.size());
         EXPECT_EQ("Overwrite all existing data?", asked[0].message);
-        EXPECT_EQ("Yes to all", asked[0].b0);
+        EXPECT_EQ("Cancel", asked[0].b0);
         EXPECT_EQ("No to all", asked[0].b1);
-        EXPECT_EQ("Cancel", asked[0].b2);
+        EXPECT_EQ("Yes to all", asked[0].b2);
         EXPECT_EQ("new", value("a.jpg", "note"));
         EXPECT_EQ("manual", value("a.jpg", "note~SRC"));
         EXPECT_EQ(c.b, value("b.jpg", "note"));
@@ -169,6 +168,7 @@ TEST_F(Fltk13GUISelectionTest, positionsAskOnlyForFilesThatHaveALongitude)
     EXPECT_EQ("1500.5", value("a.jpg", "PositionUncertaintyRadius"));
     EXPECT_EQ("manual", value("a.jpg", "PositionUncertaintyRadius~SRC"));
 
+    answers = {answerYesToAll};
     window().setPositionOfSelection(1, 2, 3);
     ASSERT_EQ(1u, asked.size());
     EXPECT_EQ("Overwrite all existing position data?", asked[0].message);
@@ -176,7 +176,7 @@ TEST_F(Fltk13GUISelectionTest, positionsAskOnlyForFilesThatHaveALongitude)
 
     file("b.jpg")->setProperty("Longitude", "5", false);
     selectRows({1, 2});
-    answers = {yesToAll};
+    answers = {answerYesToAll};
     window().setPositionOfSelection(7, 8, 9);
     EXPECT_EQ(2u, asked.size());
     EXPECT_EQ("7", value("b.jpg", "Longitude"));

@@ -385,7 +385,6 @@ TEST_F(BrokenShaderTest, aProgramThatDidNotLinkLeavesTheTilesToFixedFunctionDraw
 
 namespace {
 
-const int yesToAll = 0;
 
 // A main window with a.jpg and b.jpg, both selected; b.jpg already has a position.
 class WorldMapMenuTest : public MainWindowTest {
@@ -443,7 +442,7 @@ std::string asStored(double number)
 
 TEST_F(WorldMapMenuTest, applyingWritesTheViewCentreAndTheCircleRadiusToTheSelection)
 {
-    answers = {yesToAll};
+    answers = {answerYesToAll};
     choose(1);
     EXPECT_EQ("Menu Callback: /Apply Position to Selection\n", err);
     EXPECT_EQ("a.jpg\nb.jpg\n", out);
@@ -491,7 +490,7 @@ TEST_F(WorldMapMenuTest, aRightPressOpensTheMenuAndReturnsOnceItHasClosed)
                  {{FL_Down, FL_Down, FL_Enter}, "Menu Callback: /Apply Position to Selection\n", "30"}};
     for (const auto &c : cases) {
         menuKeys = c.keys;
-        answers = {yesToAll};
+        answers = {answerYesToAll};
         Fl::add_timeout(0.3, pressMenuKeys, static_cast<Fl_Window *>(&window()));
         Fl::e_keysym = FL_Button + FL_RIGHT_MOUSE;
         OutputCapture capture;

@@ -48,6 +48,9 @@ private:
     Fl_Window *window;
 };
 
+// The answers to the overwrite question, as askChoice numbers its buttons.
+const int answerCancel = 0, answerNoToAll = 1, answerYesToAll = 2;
+
 // One answer the test gives to a modal question, and what was asked.
 struct AskedChoice {
     std::string message, b0, b1, b2;
