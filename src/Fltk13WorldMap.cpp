@@ -23,7 +23,6 @@ double unitVectorX = 0, unitVectorY = 0, unitVectorZ = 0;
 
 namespace {
 
-const double pi = 3.141592653589793;
 const float startRadius = 200.0f;
 // Degrees per pixel of drag: this divided by the radius, one at the start radius.
 const double dragScale = 200.0;

@@ -83,6 +83,9 @@ private:
 // Runs the chosen item of the view's popup menu; data is the menu button.
 void worldMapMenuCallback(Fl_Widget *widget, void *data);
 
+// The circle constant of the globe's geometry, in double precision.
+const double pi = 3.141592653589793;
+
 // The unit vector of a position in globe coordinates (+x toward longitude 0
 // on the equator, +y toward longitude 90 east, +z toward the north pole),
 // left in unitVectorX, unitVectorY and unitVectorZ for the caller to read at once.

@@ -11,7 +11,6 @@
 
 namespace {
 
-const double pi = 3.141592653589793;
 const double degreesPerRadian = 57.29577951308232;
 // Below this longitude half-span the columns in view are narrowed.
 const double allColumnsSpan = 160;

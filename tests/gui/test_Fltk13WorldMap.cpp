@@ -26,7 +26,6 @@
 
 namespace {
 
-const double pi = 3.141592653589793;
 // The map's size in the main window.
 const int viewWidth = 500, viewHeight = 310;
 
