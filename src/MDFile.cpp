@@ -1,6 +1,7 @@
 #include "MDFile.h"
 
 #include <charconv>
+#include <iostream>
 
 #include "ExifReader.h"
 #include "platform/PathStatus.h"
@@ -24,11 +25,26 @@ std::string dateTextOf(const PathStatus &status)
     return std::to_string(day) + "." + std::to_string(month) + "." + std::to_string(year);
 }
 
-// A line break inside a key or value would come back as lines of its own.
-void writeOnOneLine(std::ostream &out, const std::string &text)
+// A line feed inside a key or value would start a line of its own, and the
+// reader drops a carriage return at the end of a value with the line end:
+// both are written as blanks. Every other carriage return reads back as it was.
+std::string onOneLine(std::string text, bool endsALine)
 {
-    for (char c : text)
-        out << (c == '\n' || c == '\r' ? ' ' : c);
+    for (char &c : text)
+        if (c == '\n')
+            c = ' ';
+    if (endsALine && !text.empty() && text.back() == '\r')
+        text.back() = ' ';
+    return text;
+}
+
+// The name as one console line, its line breaks shown as escapes.
+std::string shownOnOneLine(const std::string &name)
+{
+    std::string shown;
+    for (char c : name)
+        shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    return shown;
 }
 
 bool holdsLineFeed(const std::string &text)
@@ -118,18 +134,19 @@ void MDFile::updateProperty(const std::string &oldKey, const std::string &newKey
 
 void MDFile::write(std::ostream &out) const
 {
+    if (properties.empty())
+        return;
     // A name with a line feed cannot be written as a section line without
     // handing its pairs to whatever section the reader saw before.
-    if (properties.empty() || holdsLineFeed(name))
+    if (holdsLineFeed(name)) {
+        std::cerr << "Not saved: the name of " << shownOnOneLine(name) << " holds a line break" << std::endl;
         return;
+    }
     out << '[' << name << "]\n";
     for (const std::unique_ptr<MDProperty> &property : properties) {
         if (property->key.empty() || readsAsSectionLine(property->key, property->value))
             continue;
-        writeOnOneLine(out, property->key);
-        out << '=';
-        writeOnOneLine(out, property->value);
-        out << '\n';
+        out << onOneLine(property->key, false) << '=' << onOneLine(property->value, true) << '\n';
     }
     out << '\n';
 }

@@ -2,10 +2,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// How a replacement by a renamed temporary file ended; IdentityLost when the
+// new file could not have the old one's place or owner, and the file is to
+// be rewritten in place.
+enum class Renaming { Replaced, Failed, IdentityLost };
 
 bool writeAll(int descriptor, const std::string &content)
 {
@@ -21,6 +28,43 @@ bool writeAll(int descriptor, const std::string &content)
         left -= static_cast<size_t>(written);
     }
     return true;
+}
+
+bool isSymbolicLink(const std::string &path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// Opens the regular file that path names (through symbolic links) for
+// writing, without changing it and without waiting on a named pipe: the open
+// itself is the test of whether the process may write it. A dangling link
+// gets its target made. Anything but a regular file gives -1, and so does a
+// missing file, with errno ENOENT.
+int openForWriting(const std::string &path, struct stat &status)
+{
+    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+    int descriptor = open(path.c_str(), flags);
+    if (descriptor < 0 && errno == ENOENT && isSymbolicLink(path))
+        descriptor = open(path.c_str(), flags | O_CREAT, 0666);
+    if (descriptor < 0)
+        return -1;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        errno = EINVAL;
+        return -1;
+    }
+    return descriptor;
+}
+
+std::string realPathOf(const std::string &path)
+{
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    std::string real = resolved;
+    free(resolved);
+    return real;
 }
 
 std::string folderOf(const std::string &path)
@@ -42,20 +86,90 @@ void syncFolder(const std::string &folder)
     }
 }
 
+// The mode a file made with open's 0666 would get.
+mode_t newFileMode()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Gives the new file the old one's owner, group and mode (the mode last, as
+// a change of owner clears the set-ID bits).
+bool takeIdentity(int descriptor, const struct stat &old)
+{
+    struct stat made;
+    if (fstat(descriptor, &made) != 0)
+        return false;
+    bool sameOwner = made.st_uid == old.st_uid && made.st_gid == old.st_gid;
+    if (!sameOwner && fchown(descriptor, old.st_uid, old.st_gid) != 0)
+        return false;
+    return fchmod(descriptor, old.st_mode & 07777) == 0;
+}
+
+Renaming dropTemporary(const std::string &temporary, Renaming outcome)
+{
+    unlink(temporary.c_str());
+    return outcome;
+}
+
+// Writes content to a new file beside target and renames it over target;
+// old is the status of the file it replaces, none for a new file.
+Renaming replaceByRename(const std::string &target, const std::string &content, const struct stat *old)
+{
+    std::string temporary = target + ".XXXXXX";
+    int descriptor = mkostemp(&temporary[0], O_CLOEXEC);
+    if (descriptor < 0)
+        return Renaming::IdentityLost;
+    bool identity = old != nullptr ? takeIdentity(descriptor, *old) : fchmod(descriptor, newFileMode()) == 0;
+    if (!identity) {
+        close(descriptor);
+        return dropTemporary(temporary, Renaming::IdentityLost);
+    }
+    bool written = writeAll(descriptor, content) && fsync(descriptor) == 0;
+    if (close(descriptor) != 0 || !written)
+        return dropTemporary(temporary, Renaming::Failed);
+    if (rename(temporary.c_str(), target.c_str()) != 0)
+        return dropTemporary(temporary, Renaming::IdentityLost);
+    syncFolder(folderOf(target));
+    return Renaming::Replaced;
+}
+
+// Reserves the space for a file of size bytes, so that the writes after it
+// cannot run out of it; true also where the file system cannot reserve. A
+// reservation that fails part of the way is cut back to the old size.
+bool reserveSpace(int descriptor, off_t oldSize, off_t size)
+{
+    bool reserved = size <= oldSize || fallocate(descriptor, 0, 0, size) == 0 || errno == EOPNOTSUPP;
+    if (!reserved && ftruncate(descriptor, oldSize) != 0)
+        return false;
+    return reserved;
+}
+
+// Rewrites the open file from its start; the old content stays whole when
+// the disk has no room for the new one.
+bool writeInPlace(int descriptor, off_t oldSize, const std::string &content)
+{
+    off_t size = static_cast<off_t>(content.size());
+    return reserveSpace(descriptor, oldSize, size) && writeAll(descriptor, content) &&
+           ftruncate(descriptor, size) == 0 && fsync(descriptor) == 0;
+}
+
 }
 
 bool replaceFile(const std::string &path, const std::string &content)
 {
-    std::string temporary = path + ".tmp";
-    int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    struct stat old;
+    int descriptor = openForWriting(path, old);
     if (descriptor < 0)
-        return false;
-    bool written = writeAll(descriptor, content) && fsync(descriptor) == 0;
+        return errno == ENOENT && !isSymbolicLink(path) &&
+               replaceByRename(path, content, nullptr) == Renaming::Replaced;
+    std::string target = realPathOf(path);
+    Renaming renaming = Renaming::IdentityLost;
+    if (old.st_nlink == 1 && !target.empty())
+        renaming = replaceByRename(target, content, &old);
+    bool replaced = renaming == Renaming::Replaced ||
+                    (renaming == Renaming::IdentityLost && writeInPlace(descriptor, old.st_size, content));
     bool closed = close(descriptor) == 0;
-    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    syncFolder(folderOf(path));
-    return true;
+    return replaced && closed;
 }

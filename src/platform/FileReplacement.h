@@ -3,10 +3,18 @@
 
 #include <string>
 
-// Replaces the file at path by content, all or nothing: the content goes to a
-// temporary file beside it, is flushed to the disk, and is renamed over path
-// only when every byte was written. On failure path is untouched, the
-// temporary file is gone, and the result is false.
+// Replaces the content of the file at path, which the process must be
+// allowed to write (a file that it may not write stays as it is, and the
+// result is false). A symbolic link is followed and its target replaced.
+//
+// The content goes to a temporary file of its own name beside the target, is
+// synced to the disk and renamed over the target, with the old file's mode,
+// owner and group: on failure the old file is whole and the temporary file
+// gone. Where a new file cannot keep the old one's identity (the folder may
+// not be written, the file has further hard links, its owner or group cannot
+// be given to a new file) the file is rewritten in place instead, once its
+// space is reserved, and synced. True only when the whole content reached
+// the disk.
 bool replaceFile(const std::string &path, const std::string &content);
 
 #endif

@@ -145,11 +145,13 @@ TEST_F(MDFileTest, writeGivesTheSectionWithEveryPropertyThatHasAKey)
     EXPECT_EQ("[photo.jpg]\nempty=\na=x=y\n\n", sectionOf(file));
 }
 
-TEST_F(MDFileTest, writeTurnsLineBreaksInsideKeysAndValuesIntoBlanks)
+TEST_F(MDFileTest, writeTurnsLineFeedsAndACarriageReturnEndingAValueIntoBlanks)
 {
     file.setProperty("imgageTitle", "line one\n[other.jpg]\nrating=5\r", false);
     file.setProperty("two\r\nlines", "v", false);
-    EXPECT_EQ("[photo.jpg]\nimgageTitle=line one [other.jpg] rating=5 \ntwo  lines=v\n\n", sectionOf(file));
+    file.setProperty("key\r", "mid\rcr\r\r", false);
+    EXPECT_EQ("[photo.jpg]\nimgageTitle=line one [other.jpg] rating=5 \ntwo\r lines=v\nkey\r=mid\rcr\r \n\n",
+              sectionOf(file));
 }
 
 TEST_F(MDFileTest, writeLeavesOutPairsThatWouldReadBackAsSectionLines)
@@ -160,14 +162,18 @@ TEST_F(MDFileTest, writeLeavesOutPairsThatWouldReadBackAsSectionLines)
     EXPECT_EQ("[photo.jpg]\n[kept=x] \nafter=1\n\n", sectionOf(file));
 }
 
-TEST(MDFile, aNameWithALineFeedWritesNoSection)
+TEST(MDFile, aNameWithALineFeedWritesNoSectionAndSaysSo)
 {
     TempFolder folder;
-    MDFile file("two\nlines.jpg", folder.path());
-    file.setProperty("rating", "5", false);
+    MDFile file("two\nlines\r\n.jpg", folder.path());
     std::ostringstream out;
+    OutputCapture capture;
     file.write(out);
+    file.setProperty("rating", "5", false);
+    file.write(out);
+    capture.stop();
     EXPECT_EQ("", out.str());
+    EXPECT_EQ("Not saved: the name of two\\nlines\\r\\n.jpg holds a line break\n", capture.err());
 }
 
 TEST(MDFile, jpegExtensionsAreRecognisedInAnyLetterCase)

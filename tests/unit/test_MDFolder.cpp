@@ -3,7 +3,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <grp.h>
+#include <pwd.h>
+#include <set>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "MDFolder.h"
 #include "TestFiles.h"
@@ -20,14 +25,46 @@ std::vector<std::string> namesOf(const MDFolder &folder)
     return names;
 }
 
-// Runs in a child process: exit status 0 when the save reported its failure.
-void saveWithFileSizeLimit(MDFolder &folder, rlim_t bytes)
+std::set<std::string> entriesIn(const std::string &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename());
+    return names;
+}
+
+struct stat statusOf(const std::string &path)
+{
+    struct stat status = {};
+    lstat(path.c_str(), &status);
+    return status;
+}
+
+// In a child process: a disk that fills up after bytes, as the limit on the
+// file size makes every write beyond it fail as ENOSPC would.
+void limitFileSize(rlim_t bytes)
 {
     std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::exit(folder.save() ? 1 : 0);
+}
+
+// In a child process of a test run as root: goes on as the user nobody.
+void becomeNobody()
+{
+    const struct passwd *nobody = getpwnam("nobody");
+    if (nobody == nullptr || setgroups(0, nullptr) != 0 ||
+        setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
+        setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0)
+        std::_Exit(2);
+}
+
+// Ends a child process: exit status 0 when the save succeeded, 1 when it
+// reported its failure.
+void exitWithSaveResult(MDFolder &folder)
+{
+    std::exit(folder.save() ? 0 : 1);
 }
 
 class MDFolderTest : public testing::Test {
@@ -138,7 +175,7 @@ TEST_F(MDFolderTest, theDatabaseFillsTheEntriesByItsRules)
 
 TEST_F(MDFolderTest, aLoadAndASaveWriteTheSamePairsInTheSameOrder)
 {
-    const std::string stored = header + "[A.jpg]\nz=1\na=2\nm~SRC=manual\n\n"
+    const std::string stored = header + "[A.jpg]\nz=1\na=mid\rcr\nk\rey=2\nm~SRC=manual\n\n"
                                         "[b.jpg]\nrating=4\nrating~SRC=manual\nLongitude=11.5\n\n"
                                         "[sub]\nnote=folders keep data too\n\n";
     writeTextFile(folder / ".metadata.tvx", stored);
@@ -164,29 +201,206 @@ TEST_F(MDFolderTest, afterTheFirstSaveTheDatabaseIsAnEntryOfItsFolder)
     EXPECT_EQ(".metadata.tvx\nA.jpg\nb.jpg\nc.txt\n", capture->out());
 }
 
+TEST_F(MDFolderTest, aSaveTellsOfEachEntryWhoseNameCannotBeWritten)
+{
+    writeTextFile(folder / "two\nlines.jpg", "");
+    writeTextFile(folder / "more\nthan\ntwo.jpg", "");
+    auto opened = open(folder.path());
+    for (const char *name : {"two\nlines.jpg", "more\nthan\ntwo.jpg", "b.jpg"})
+        opened->findFile(name)->setProperty("rating", "5", false);
+    OutputCapture saving;
+    EXPECT_TRUE(opened->save());
+    saving.stop();
+    EXPECT_EQ("Not saved: the name of more\\nthan\\ntwo.jpg holds a line break\n"
+              "Not saved: the name of two\\nlines.jpg holds a line break\n",
+              saving.err());
+    EXPECT_EQ(header + "[b.jpg]\nrating=5\n\n", fileContent(folder / ".metadata.tvx"));
+}
+
 TEST_F(MDFolderTest, aDatabaseThatCannotBeReplacedStaysAsItWas)
 {
     makeFolder(folder / ".metadata.tvx/in the way");
     auto opened = open(folder.path());
     opened->findFile("b.jpg")->setProperty("rating", "5", false);
+    std::set<std::string> before = entriesIn(folder.path());
     OutputCapture saving;
     EXPECT_FALSE(opened->save());
     saving.stop();
     EXPECT_EQ("Error saving database file " + folder / ".metadata.tvx" + "\n", saving.err());
     EXPECT_TRUE(std::filesystem::is_directory(folder / ".metadata.tvx/in the way"));
-    EXPECT_FALSE(fileExists(folder / ".metadata.tvx.tmp"));
+    EXPECT_EQ(before, entriesIn(folder.path()));
 }
 
-// A disk that fills up in the middle of the file: the limit on the file size
-// makes the write fail as ENOSPC would.
+// The pipe is made once the folder is open, as the database reader does not
+// open it; the alarm ends a save that would wait on it.
+TEST_F(MDFolderTest, aNamedPipeInThePlaceOfTheDatabaseIsNeitherWaitedOnNorReplaced)
+{
+    auto opened = open(folder.path());
+    ASSERT_EQ(0, mkfifo((folder / ".metadata.tvx").c_str(), 0666));
+    EXPECT_EXIT((alarm(10), exitWithSaveResult(*opened)), testing::ExitedWithCode(1),
+                "Error saving database file .*metadata.tvx");
+    EXPECT_TRUE(S_ISFIFO(statusOf(folder / ".metadata.tvx").st_mode));
+}
+
 TEST_F(MDFolderTest, aSaveThatRunsOutOfSpaceKeepsTheOldDatabase)
 {
     const std::string stored = header + "[b.jpg]\nrating=2\n\n";
     writeTextFile(folder / ".metadata.tvx", stored);
     auto opened = open(folder.path());
     opened->findFile("b.jpg")->setProperty("note", std::string(5000, 'x'), false);
-    EXPECT_EXIT(saveWithFileSizeLimit(*opened, 1000), testing::ExitedWithCode(0),
+    std::set<std::string> before = entriesIn(folder.path());
+    EXPECT_EXIT((limitFileSize(1000), exitWithSaveResult(*opened)), testing::ExitedWithCode(1),
                 "Error saving database file .*metadata.tvx");
     EXPECT_EQ(stored, fileContent(folder / ".metadata.tvx"));
-    EXPECT_FALSE(fileExists(folder / ".metadata.tvx.tmp"));
+    EXPECT_EQ(before, entriesIn(folder.path()));
+}
+
+TEST_F(MDFolderTest, theUsersOwnFileNamedLikeATemporaryFileIsLeftAlone)
+{
+    writeTextFile(folder / ".metadata.tvx.tmp", "mine");
+    writeTextFile(folder / ".metadata.tvx.XXXXXX", "mine too");
+    auto opened = open(folder.path());
+    opened->findFile("b.jpg")->setProperty("rating", "5", false);
+    ASSERT_TRUE(opened->save());
+    EXPECT_EQ("mine", fileContent(folder / ".metadata.tvx.tmp"));
+    EXPECT_EQ("mine too", fileContent(folder / ".metadata.tvx.XXXXXX"));
+    EXPECT_EQ(header + "[b.jpg]\nrating=5\n\n", fileContent(folder / ".metadata.tvx"));
+}
+
+TEST_F(MDFolderTest, aDatabaseBehindASymbolicLinkIsReplacedThroughTheLink)
+{
+    makeFolder(folder / "store");
+    writeTextFile(folder / "store/photos.tvx", header);
+    std::filesystem::create_symlink("store/photos.tvx", folder / ".metadata.tvx");
+    std::filesystem::create_symlink("store/made.tvx", folder / "dangling");
+    auto opened = open(folder.path());
+    opened->findFile("b.jpg")->setProperty("rating", "5", false);
+    ASSERT_TRUE(opened->save());
+    const std::string saved = header + "[b.jpg]\nrating=5\n\n";
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".metadata.tvx"));
+    EXPECT_EQ(saved, fileContent(folder / "store/photos.tvx"));
+    EXPECT_EQ((std::set<std::string>{"photos.tvx"}), entriesIn(folder / "store"));
+
+    std::filesystem::remove(folder / ".metadata.tvx");
+    std::filesystem::rename(folder / "dangling", folder / ".metadata.tvx");
+    ASSERT_TRUE(opened->save());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".metadata.tvx"));
+    EXPECT_EQ(saved, fileContent(folder / "store/made.tvx"));
+
+    std::filesystem::remove(folder / ".metadata.tvx");
+    std::filesystem::create_symlink("nowhere/made.tvx", folder / ".metadata.tvx");
+    OutputCapture saving;
+    EXPECT_FALSE(opened->save());
+    saving.stop();
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".metadata.tvx"));
+}
+
+TEST_F(MDFolderTest, aDatabaseWithFurtherHardLinksIsRewrittenForAllItsNames)
+{
+    writeTextFile(folder / ".metadata.tvx", header);
+    std::filesystem::create_hard_link(folder / ".metadata.tvx", folder / "copy.tvx");
+    ino_t inode = statusOf(folder / ".metadata.tvx").st_ino;
+    auto opened = open(folder.path());
+    opened->findFile("b.jpg")->setProperty("rating", "5", false);
+    ASSERT_TRUE(opened->save());
+    EXPECT_EQ(inode, statusOf(folder / ".metadata.tvx").st_ino);
+    EXPECT_EQ(2u, statusOf(folder / "copy.tvx").st_nlink);
+    EXPECT_EQ(header + "[b.jpg]\nrating=5\n\n", fileContent(folder / "copy.tvx"));
+}
+
+TEST_F(MDFolderTest, aNewDatabaseTakesTheModeOfANewFile)
+{
+    mode_t mask = umask(027);
+    ASSERT_TRUE(open(folder.path())->save());
+    umask(mask);
+    EXPECT_EQ(0640u, statusOf(folder / ".metadata.tvx").st_mode & 07777);
+}
+
+// The permission cases need another user than root, which only root can become.
+class MDFolderSaveAsUserTest : public MDFolderTest {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "saving as the user nobody needs the tests to run as root";
+        MDFolderTest::SetUp();
+    }
+};
+
+TEST_F(MDFolderSaveAsUserTest, aReplacedDatabaseKeepsItsModeOwnerAndGroup)
+{
+    const struct passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    writeTextFile(folder / ".metadata.tvx", header);
+    ASSERT_EQ(0, chown((folder / ".metadata.tvx").c_str(), nobody->pw_uid, nobody->pw_gid));
+    ASSERT_EQ(0, chmod((folder / ".metadata.tvx").c_str(), 0604));
+    auto opened = open(folder.path());
+    opened->findFile("b.jpg")->setProperty("rating", "5", false);
+    ASSERT_TRUE(opened->save());
+    struct stat saved = statusOf(folder / ".metadata.tvx");
+    EXPECT_EQ(0604u, saved.st_mode & 07777);
+    EXPECT_EQ(nobody->pw_uid, saved.st_uid);
+    EXPECT_EQ(nobody->pw_gid, saved.st_gid);
+    EXPECT_EQ(header + "[b.jpg]\nrating=5\n\n", fileContent(folder / ".metadata.tvx"));
+}
+
+// Root's database, saved by the user nobody: written in place where nobody
+// may write it but cannot replace it by a file of root's; never replaced
+// where nobody may not write it.
+TEST_F(MDFolderSaveAsUserTest, aSaveWritesOnlyWhatTheUserMayWriteAndKeepsTheFile)
+{
+    const struct {
+        const char *what;
+        mode_t folderMode;
+        mode_t databaseMode; // 0: no database yet
+        bool saved;
+    } cases[] = {
+        {"a folder nobody may not write", 0555, 0666, true},
+        {"a sticky folder", 01777, 0666, true},
+        {"a writable folder, root's database", 0777, 0666, true},
+        {"a database nobody may not write", 0777, 0444, false},
+        {"neither folder nor database writable", 0555, 0444, false},
+        {"no database in a folder nobody may not write", 0555, 0, false},
+    };
+    const std::string stored = header + "[b.jpg]\nrating=2\n\n";
+    const std::string database = folder / ".metadata.tvx";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(database);
+        if (c.databaseMode != 0) {
+            writeTextFile(database, stored);
+            chmod(database.c_str(), c.databaseMode);
+        }
+        chmod(folder.path().c_str(), c.folderMode);
+        auto opened = open(folder.path());
+        opened->findFile("b.jpg")->setProperty("rating", "5", true);
+        struct stat before = statusOf(database);
+        std::set<std::string> entries = entriesIn(folder.path());
+        if (c.saved)
+            EXPECT_EXIT((becomeNobody(), exitWithSaveResult(*opened)), testing::ExitedWithCode(0), "");
+        else
+            EXPECT_EXIT((becomeNobody(), exitWithSaveResult(*opened)), testing::ExitedWithCode(1),
+                        "Error saving database file .*metadata.tvx");
+        EXPECT_EQ(entries, entriesIn(folder.path()));
+        if (c.databaseMode == 0)
+            continue;
+        struct stat after = statusOf(database);
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(0u, after.st_uid);
+        EXPECT_EQ(c.databaseMode, after.st_mode & 07777);
+        EXPECT_EQ(c.saved ? header + "[b.jpg]\nrating=5\n\n" : stored, fileContent(database));
+    }
+}
+
+TEST_F(MDFolderSaveAsUserTest, aFullDiskLeavesADatabaseWrittenInPlaceWhole)
+{
+    const std::string stored = header + "[b.jpg]\nrating=2\n\n";
+    writeTextFile(folder / ".metadata.tvx", stored);
+    chmod((folder / ".metadata.tvx").c_str(), 0666);
+    chmod(folder.path().c_str(), 0555);
+    auto opened = open(folder.path());
+    opened->findFile("b.jpg")->setProperty("note", std::string(5000, 'x'), false);
+    EXPECT_EXIT((limitFileSize(1000), becomeNobody(), exitWithSaveResult(*opened)), testing::ExitedWithCode(1),
+                "Error saving database file .*metadata.tvx");
+    EXPECT_EQ(stored, fileContent(folder / ".metadata.tvx"));
 }
