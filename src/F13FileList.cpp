@@ -18,8 +18,8 @@ namespace {
 const Fl_Color selectedColour = 0xddeeff00;
 const Fl_Color dateColour = 0x77777700;
 const int thumbnailSizeLimit = 64;
-// No camera embeds a larger thumbnail; a header announcing one is crafted
-// and would cost a full decode of the announced picture.
+// No camera embeds a larger thumbnail: a header announcing one is crafted,
+// and decoding it would cost what the announced picture costs.
 const int largestThumbnailSide = 4096;
 const int largestThumbnail = 99999;
 
