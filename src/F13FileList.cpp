@@ -18,6 +18,9 @@ namespace {
 const Fl_Color selectedColour = 0xddeeff00;
 const Fl_Color dateColour = 0x77777700;
 const int thumbnailSizeLimit = 64;
+// No camera embeds a larger thumbnail: a header announcing one is crafted,
+// and decoding it would cost what the announced picture costs.
+const int largestThumbnailSide = 4096;
 const int largestThumbnail = 99999;
 
 // Exactly size bytes from offset on, or nothing when the file holds fewer.
@@ -73,7 +76,7 @@ void FileGroup::loadThumbnail()
     std::vector<unsigned char> bytes(static_cast<size_t>(length));
     if (!readBytes(file->getFullPath(), std::atoi(position->value.c_str()), bytes))
         return;
-    Fl_JPEG_ImageFast decoded(nullptr, bytes.data(), bytes.size(), thumbnailSizeLimit);
+    Fl_JPEG_ImageFast decoded(nullptr, bytes.data(), bytes.size(), thumbnailSizeLimit, largestThumbnailSide);
     int larger = decoded.w() > decoded.h() ? decoded.w() : decoded.h();
     if (larger <= 0)
         return;

@@ -28,7 +28,13 @@ struct JpegMemorySourceManager {
 };
 
 const size_t memoryBlockSize = 4096;
-const signed char cleanUpAttempts = 10;
+// Well above what the whole-image buffer of a progressive 100-megapixel
+// photograph takes. libjpeg-turbo has no backing store, so a picture that
+// needs more fails before its buffers are allocated.
+const long libraryMemoryLimit = 1L << 30;
+// Each scan of a progressive picture passes over all its coefficients: a
+// stream of thousands of tiny scans would cost minutes.
+const int largestScanCount = 500;
 
 void jpegErrorExit(j_common_ptr info)
 {
@@ -38,6 +44,12 @@ void jpegErrorExit(j_common_ptr info)
 // The library's warnings and trace messages are of no use to the user.
 void jpegOutputMessage(j_common_ptr)
 {
+}
+
+void stopPastScanLimit(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > largestScanCount)
+        jpegErrorExit(info);
 }
 
 JpegMemorySourceManager *memorySourceOf(j_decompress_ptr info)
@@ -123,18 +135,21 @@ struct JpegDecodeJob {
     const unsigned char *data;  // the memory form's stream
     size_t length;
     int maxSize;
+    int largestSide;            // above 0: larger announced sides are not decoded
     unsigned char *pixels;      // the result, null after a failure
     int width, height, depth;
+    bool failed;                // the failure is warned about and cleaned up
     jpeg_decompress_struct info;
     JpegErrorManager errors;
+    jpeg_progress_mgr progress;
 };
 
 void warnDecodeFailure(const char *fileName)
 {
     if (fileName)
-        Fl::warning("JPEG file \"%s\" is too large or contains errors!\n", fileName);
+        Fl::warning("JPEG file \"%s\" is too large or contains errors!", fileName);
     else
-        Fl::warning("JPEG data is too large or contains errors!\n");
+        Fl::warning("JPEG data is too large or contains errors!");
 }
 
 void readHeaderAndSetOutput(JpegDecodeJob *job)
@@ -166,6 +181,26 @@ void readRows(JpegDecodeJob *job)
     }
 }
 
+bool announcesTooLargeSide(const JpegDecodeJob *job)
+{
+    return job->largestSide > 0 && (job->info.image_width > static_cast<JDIMENSION>(job->largestSide) ||
+                                    job->info.image_height > static_cast<JDIMENSION>(job->largestSide));
+}
+
+void limitLibrary(JpegDecodeJob *job)
+{
+    job->info.mem->max_memory_to_use = libraryMemoryLimit;
+    job->progress.progress_monitor = stopPastScanLimit;
+    job->info.progress = &job->progress;
+}
+
+void releasePixels(JpegDecodeJob *job)
+{
+    delete[] job->pixels;
+    job->pixels = nullptr;
+    job->width = job->height = job->depth = 0;
+}
+
 // Runs the library on job; on return the decompressor is destroyed and
 // job->pixels holds the rows, or is null with width, height and depth 0.
 void decodeJpeg(JpegDecodeJob *job)
@@ -173,37 +208,29 @@ void decodeJpeg(JpegDecodeJob *job)
     job->info.err = jpeg_std_error(&job->errors.pub);
     job->errors.pub.error_exit = jpegErrorExit;
     job->errors.pub.output_message = jpegOutputMessage;
-    // On the heap, so that their counts survive the jumps of the error path.
-    signed char *const finishAttempts = new (std::nothrow) signed char(cleanUpAttempts);
-    signed char *const destroyAttempts = new (std::nothrow) signed char(cleanUpAttempts);
-    if (!finishAttempts || !destroyAttempts) {
-        delete finishAttempts;
-        delete destroyAttempts;
-        warnDecodeFailure(job->fileName);
-        job->width = job->height = job->depth = 0;
-        return;
-    }
     if (setjmp(job->errors.jump)) {
-        // Every failure, also one of the clean-up calls below, comes back
-        // here; the counters stop the retries.
-        warnDecodeFailure(job->fileName);
-        if ((*finishAttempts)-- > 0 && job->pixels)
-            jpeg_finish_decompress(&job->info);
-        if ((*destroyAttempts)-- > 0)
+        // Every failure comes back here, also one inside the clean-up, which
+        // is therefore done once: one failed decode, one warning.
+        if (!job->failed) {
+            job->failed = true;
+            warnDecodeFailure(job->fileName);
             jpeg_destroy_decompress(&job->info);
-        delete[] job->pixels;
-        job->pixels = nullptr;
-        job->width = job->height = job->depth = 0;
-        delete finishAttempts;
-        delete destroyAttempts;
+        }
+        releasePixels(job);
         return;
     }
     jpeg_create_decompress(&job->info);
+    limitLibrary(job);
     if (job->file)
         jpeg_stdio_src(&job->info, job->file);
     else
         jpegMemorySource(&job->info, job->data, job->length);
     readHeaderAndSetOutput(job);
+    if (announcesTooLargeSide(job)) {
+        jpeg_destroy_decompress(&job->info);
+        releasePixels(job);
+        return;
+    }
     unsigned long long size = static_cast<unsigned long long>(job->width) * static_cast<unsigned long long>(job->height) *
                               static_cast<unsigned long long>(job->depth);
     if (size > Fl_RGB_Image::max_size())
@@ -214,8 +241,6 @@ void decodeJpeg(JpegDecodeJob *job)
     readRows(job);
     jpeg_finish_decompress(&job->info);
     jpeg_destroy_decompress(&job->info);
-    delete finishAttempts;
-    delete destroyAttempts;
 }
 
 }
@@ -234,13 +259,15 @@ Fl_JPEG_ImageFast::Fl_JPEG_ImageFast(const char *filename, int maxSize) : Fl_RGB
     takePixels(job.pixels, job.width, job.height, job.depth);
 }
 
-Fl_JPEG_ImageFast::Fl_JPEG_ImageFast(const char *, const unsigned char *data, size_t length, int maxSize)
+Fl_JPEG_ImageFast::Fl_JPEG_ImageFast(const char *, const unsigned char *data, size_t length, int maxSize,
+                                     int largestSide)
     : Fl_RGB_Image(nullptr, 0, 0, 3, 0)
 {
     JpegDecodeJob job = {};
     job.data = data;
     job.length = length;
     job.maxSize = maxSize;
+    job.largestSide = largestSide;
     decodeJpeg(&job);
     takePixels(job.pixels, job.width, job.height, job.depth);
 }

@@ -11,6 +11,7 @@
 
 #include "F13FileList.h"
 #include "F13KeyValueList.h"
+#include "F13Tile.h"
 #include "Fltk13Preview.h"
 #include "Fltk13Widgets.h"
 #include "Fltk13WorldMap.h"
@@ -104,7 +105,7 @@ Fltk13GUI::Fltk13GUI(MDApplication *application)
 
 void Fltk13GUI::buildTile()
 {
-    tile = new Fl_Tile(0, menuHeight, w(), h() - menuHeight);
+    tile = new F13Tile(0, menuHeight, w(), h() - menuHeight);
     int X = tile->x(), Y = tile->y(), width = tile->w(), height = tile->h();
     int xa = tileBorder(X, 0.25, width), xb = tileBorder(X, 0.5, width), xr = tileBorder(X, 1.0, width);
     int yb = tileBorder(Y, 0.5, height), yc = tileBorder(Y, 0.9, height), yr = tileBorder(Y, 1.0, height);

@@ -6,11 +6,13 @@
 
 #include <FL/Fl.H>
 
+#include "ChildProcess.h"
 #include "F13FileList.h"
 #include "Fltk13GUI.h"
 #include "GuiTest.h"
 #include "JpegFiles.h"
 #include "MDApplication.h"
+#include "WarningCapture.h"
 
 namespace {
 
@@ -257,4 +259,31 @@ TEST_F(F13FileListThumbnailTest, folderRowsNeverShowAThumbnail)
     open();
     EXPECT_EQ(nullptr, rowOf("sub.jpg")->button->image());
     EXPECT_STREQ("@->", rowOf("sub.jpg")->button->label());
+}
+
+TEST_F(F13FileListThumbnailTest, aThumbnailAnnouncingAHugePictureIsNeverDecoded)
+{
+    addPhoto("baseline.jpg", craftedHugeBaseline());
+    addPhoto("progressive.jpg", craftedHugeProgressive());
+    addPhoto("largest.jpg", withAnnouncedSize(encodeJpeg(8, 8), 4096, 4096));
+    WarningCapture capture;
+    open();
+    EXPECT_EQ(nullptr, rowOf("baseline.jpg")->button->image());
+    EXPECT_EQ(nullptr, rowOf("progressive.jpg")->button->image());
+    EXPECT_NE(nullptr, rowOf("largest.jpg")->button->image());
+    EXPECT_TRUE(capture.warnings().empty());
+
+    // Building the rows anew costs the header reads and one small decode.
+    long growth = peakMemoryGrowthInChild([&] { F13FileList rows(0, 0, 250, 700, application().getFolder()); });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, 100 * 1024);
+}
+
+TEST_F(F13FileListThumbnailTest, aCorruptThumbnailWarnsOnce)
+{
+    addPhoto("broken.jpg", withFrameMarkerInFirstScan(encodeJpeg(64, 48, nullptr, 90, true)));
+    WarningCapture capture;
+    open();
+    EXPECT_EQ(nullptr, rowOf("broken.jpg")->button->image());
+    EXPECT_EQ(std::vector<std::string>{"JPEG data is too large or contains errors!"}, capture.warnings());
 }

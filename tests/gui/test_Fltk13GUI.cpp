@@ -6,6 +6,7 @@
 #include "F13FileList.h"
 #include "F13KeyValueList.h"
 #include "Fltk13GUI.h"
+#include "Fltk13Preview.h"
 #include "Fltk13WorldMap.h"
 #include "GuiTest.h"
 #include "MDApplication.h"
@@ -77,6 +78,94 @@ TEST_F(Fltk13GUITest, theWindowIsLaidOutAsATileOfFivePanes)
     openFolder(photos.path());
     EXPECT_EQ((Geometry{2, 54, 246, 744}), geometryOf(gui.getFileList()));
     EXPECT_EQ(gui.getFileList(), gui.getLeftGroup()->resizable());
+}
+
+namespace {
+
+// The panes' geometry and the tile's, at one size of the window.
+struct TileLayout {
+    Geometry tile;
+    std::vector<Geometry> panes;
+};
+
+TileLayout layoutOf(Fl_Tile *tile)
+{
+    TileLayout layout{geometryOf(tile), {}};
+    for (int i = 0; i < tile->children(); ++i)
+        layout.panes.push_back(geometryOf(tile->child(i)));
+    return layout;
+}
+
+// Each pane's edges hold the same shares of the tile's width and height as
+// in the earlier layout, within a pixel.
+void expectSameShares(const TileLayout &earlier, const TileLayout &now)
+{
+    ASSERT_EQ(earlier.panes.size(), now.panes.size());
+    auto scaled = [](int at, int from, int length, int newFrom, int newLength) {
+        return newFrom + static_cast<double>(at - from) * newLength / length;
+    };
+    for (size_t i = 0; i < now.panes.size(); ++i) {
+        const Geometry &before = earlier.panes[i], &after = now.panes[i];
+        SCOPED_TRACE("pane " + std::to_string(i));
+        EXPECT_NEAR(scaled(before.x, earlier.tile.x, earlier.tile.w, now.tile.x, now.tile.w), after.x, 1);
+        EXPECT_NEAR(scaled(before.x + before.w, earlier.tile.x, earlier.tile.w, now.tile.x, now.tile.w),
+                    after.x + after.w, 1);
+        EXPECT_NEAR(scaled(before.y, earlier.tile.y, earlier.tile.h, now.tile.y, now.tile.h), after.y, 1);
+        EXPECT_NEAR(scaled(before.y + before.h, earlier.tile.y, earlier.tile.h, now.tile.y, now.tile.h),
+                    after.y + after.h, 1);
+    }
+}
+
+// Drags with the left button from one point of the window to another.
+void drag(Fl_Window *window, int fromX, int fromY, int toX, int toY)
+{
+    Fl::e_x = fromX;
+    Fl::e_y = fromY;
+    Fl::e_state = FL_BUTTON1;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::handle(FL_PUSH, window);
+    Fl::e_x = toX;
+    Fl::e_y = toY;
+    Fl::handle(FL_DRAG, window);
+    Fl::e_state = 0;
+    Fl::handle(FL_RELEASE, window);
+}
+
+}
+
+TEST_F(Fltk13GUITest, resizingTheWindowScalesEveryPaneInProportion)
+{
+    openFolder(photos.path());
+    Fltk13GUI &gui = window();
+    TileLayout first = layoutOf(gui.getTile());
+    resizeThroughXServer(&gui, 1240, 900);
+    EXPECT_EQ((Geometry{0, 25, 1240, 875}), geometryOf(gui.getTile()));
+    expectSameShares(first, layoutOf(gui.getTile()));
+    EXPECT_EQ(gui.getLeftGroup()->w() - 4, gui.getFileList()->w());
+
+    resizeThroughXServer(&gui, 1000, 800);
+    for (size_t i = 0; i < first.panes.size(); ++i)
+        EXPECT_EQ(first.panes[i], geometryOf(gui.getTile()->child(static_cast<int>(i)))) << "pane " << i;
+}
+
+TEST_F(Fltk13GUITest, aDraggedBorderKeepsItsShareWhenTheWindowIsResized)
+{
+    Fltk13GUI &gui = window();
+    drag(&gui, 500, 300, 600, 300);
+    drag(&gui, 700, 412, 700, 312);
+    EXPECT_EQ(600, gui.getKeyValueList()->x() + gui.getKeyValueList()->w());
+    EXPECT_EQ((Geometry{600, 25, 400, 287}), geometryOf(gui.getPreview()));
+    EXPECT_EQ((Geometry{600, 312, 400, 410}), geometryOf(gui.getWorldMap()));
+    TileLayout dragged = layoutOf(gui.getTile());
+
+    resizeThroughXServer(&gui, 1240, 900);
+    expectSameShares(dragged, layoutOf(gui.getTile()));
+
+    // The borders still follow the mouse at their new places.
+    int border = gui.getLeftGroup()->w();
+    drag(&gui, border, 500, 400, 500);
+    EXPECT_EQ(400, gui.getLeftGroup()->w());
+    EXPECT_EQ(400, gui.getKeyValueList()->x());
 }
 
 TEST_F(Fltk13GUITest, theMenuHoldsFourSubmenusWithTheirShortcutsAndActions)

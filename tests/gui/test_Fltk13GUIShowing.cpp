@@ -14,6 +14,7 @@
 #include "GuiTest.h"
 #include "JpegFiles.h"
 #include "MDApplication.h"
+#include "WarningCapture.h"
 
 namespace {
 
@@ -323,4 +324,21 @@ TEST_F(Fltk13GUIShowingTest, aFolderOpenedDuringThePreviewsCheckLeavesTheClicked
     EXPECT_NE(old, &list());
     EXPECT_EQ("c.jpg", currentName());
     EXPECT_EQ(path("c.jpg"), preview().getCacheEntry(1).file);
+}
+
+TEST_F(Fltk13GUIShowingTest, aPhotographThatCannotBeDecodedShowsNothingWithItsOneWarning)
+{
+    writeBinaryFile(photos / "cmyk.jpg", encodeCmykJpeg(64, 48));
+    writeBinaryFile(photos / "huge.jpg", craftedHugeProgressive());
+    openFolder(photos.path());
+    for (const char *name : {"cmyk.jpg", "huge.jpg"}) {
+        SCOPED_TRACE(name);
+        WarningCapture capture;
+        clickRow(rowNamed(name)->index);
+        EXPECT_EQ(path(name), preview().getCacheEntry(1).file);
+        EXPECT_EQ(nullptr, preview().getCacheEntry(1).image);
+        EXPECT_EQ(nullptr, preview().image());
+        EXPECT_EQ(std::vector<std::string>{"JPEG file \"" + path(name) + "\" is too large or contains errors!"},
+                  capture.warnings());
+    }
 }

@@ -4,11 +4,13 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 #include "F13FileList.h"
 #include "Fltk13GUI.h"
 #include "MDApplication.h"
 #include "ModalDialogs.h"
+#include "Programs.h"
 
 namespace {
 
@@ -93,6 +95,18 @@ void settle()
 {
     for (int i = 0; i < 5; ++i)
         Fl::check();
+}
+
+void resizeThroughXServer(Fl_Window *window, int w, int h)
+{
+    settle();
+    std::string id = std::to_string(fl_xid(window));
+    ASSERT_EQ(0, runProgram({"xdotool", "windowsize", "--sync", id, std::to_string(w), std::to_string(h)}));
+    for (int wait = 0; wait < 100 && (window->w() != w || window->h() != h); ++wait)
+        Fl::wait(0.05);
+    settle();
+    ASSERT_EQ(w, window->w());
+    ASSERT_EQ(h, window->h());
 }
 
 void selectRows(F13FileList &list, std::initializer_list<int> positions)

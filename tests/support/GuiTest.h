@@ -28,6 +28,9 @@ void clickAt(Fl_Window *window, int x, int y, int state = 0);
 void clickOn(Fl_Window *window, Fl_Widget *widget, int state = 0);
 // Lets the toolkit handle what is pending, deferred deletions included.
 void settle();
+// Resizes a shown window through the X server, as a window manager does,
+// and waits until the toolkit has laid it out at that size.
+void resizeThroughXServer(Fl_Window *window, int w, int h);
 
 // Selects the rows at the positions as a plain click selects the first and
 // Ctrl-clicks toggle the others.

@@ -1,5 +1,6 @@
 #include "JpegFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,7 +9,12 @@
 
 #include <jpeglib.h>
 
-Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &pixel, int quality, bool progressive)
+namespace {
+
+// What libjpeg writes for the rows that fillRow gives it, each of width
+// times components samples.
+Bytes compress(int width, int height, int components, J_COLOR_SPACE space, int quality, bool progressive,
+               const std::function<void(int y, JSAMPLE *row)> &fillRow)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -19,15 +25,31 @@ Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     if (progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * static_cast<size_t>(components));
     for (int y = 0; y < height; ++y) {
+        fillRow(y, row.data());
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes result(buffer, buffer + size);
+    std::free(buffer);
+    return result;
+}
+
+}
+
+Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &pixel, int quality, bool progressive)
+{
+    return compress(width, height, 3, JCS_RGB, quality, progressive, [&](int y, JSAMPLE *row) {
         for (int x = 0; x < width; ++x) {
             Rgb colour = pixel ? pixel(x, y)
                                : Rgb{static_cast<unsigned char>(x * 255 / (width > 1 ? width - 1 : 1)),
@@ -36,13 +58,93 @@ Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &
             row[x * 3 + 1] = colour.g;
             row[x * 3 + 2] = colour.b;
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
+    });
+}
+
+Bytes encodeCmykJpeg(int width, int height)
+{
+    return compress(width, height, 4, JCS_CMYK, 90, false,
+                    [&](int, JSAMPLE *row) { std::fill(row, row + static_cast<size_t>(width) * 4, 100); });
+}
+
+size_t segmentEnd(const Bytes &jpeg, size_t position)
+{
+    return position + 2 + (static_cast<size_t>(jpeg.at(position + 2)) << 8 | jpeg.at(position + 3));
+}
+
+size_t segmentPosition(const Bytes &jpeg, std::initializer_list<unsigned char> markers)
+{
+    size_t position = 2;
+    while (std::find(markers.begin(), markers.end(), jpeg.at(position + 1)) == markers.end()) {
+        if (jpeg.at(position) != 0xFF || jpeg.at(position + 1) == 0xDA)
+            throw std::invalid_argument("no such segment before the first scan");
+        position = segmentEnd(jpeg, position);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes result(buffer, buffer + size);
-    std::free(buffer);
+    return position;
+}
+
+Bytes withAnnouncedSize(const Bytes &jpeg, int width, int height)
+{
+    Bytes result = jpeg;
+    size_t frame = segmentPosition(result, {0xC0, 0xC2});
+    result.at(frame + 5) = static_cast<unsigned char>(height >> 8);
+    result.at(frame + 6) = static_cast<unsigned char>(height);
+    result.at(frame + 7) = static_cast<unsigned char>(width >> 8);
+    result.at(frame + 8) = static_cast<unsigned char>(width);
+    return result;
+}
+
+Bytes craftedHugeBaseline()
+{
+    return withAnnouncedSize(encodeJpeg(8, 8), 65000, 65000);
+}
+
+Bytes craftedHugeProgressive()
+{
+    return withAnnouncedSize(encodeJpeg(8, 8, nullptr, 90, true), 40000, 40000);
+}
+
+namespace {
+
+// Where the entropy data after the scan header at position ends: at the
+// next marker that is neither a stuffed 0xFF nor a restart marker.
+size_t scanDataEnd(const Bytes &jpeg, size_t position)
+{
+    size_t end = segmentEnd(jpeg, position);
+    while (!(jpeg.at(end) == 0xFF && jpeg.at(end + 1) != 0 && (jpeg.at(end + 1) < 0xD0 || jpeg.at(end + 1) > 0xD7)))
+        ++end;
+    return end;
+}
+
+}
+
+Bytes withScanCount(const Bytes &progressiveJpeg, int scans)
+{
+    int count = 0;
+    size_t lastScan = 0, position = segmentPosition(progressiveJpeg, {0xDA});
+    while (progressiveJpeg.at(position + 1) != 0xD9) {
+        if (progressiveJpeg.at(position + 1) == 0xDA) {
+            lastScan = position;
+            ++count;
+            position = scanDataEnd(progressiveJpeg, position);
+        } else {
+            position = segmentEnd(progressiveJpeg, position);
+        }
+    }
+    Bytes result(progressiveJpeg.begin(), progressiveJpeg.begin() + static_cast<long>(position));
+    for (; count < scans; ++count)
+        result.insert(result.end(), progressiveJpeg.begin() + static_cast<long>(lastScan),
+                      progressiveJpeg.begin() + static_cast<long>(position));
+    result.insert(result.end(), progressiveJpeg.begin() + static_cast<long>(position), progressiveJpeg.end());
+    return result;
+}
+
+Bytes withFrameMarkerInFirstScan(const Bytes &progressiveJpeg)
+{
+    Bytes result = progressiveJpeg;
+    size_t entropyData = segmentEnd(result, segmentPosition(result, {0xDA}));
+    result.at(entropyData + 16) = 0xFF;
+    result.at(entropyData + 17) = 0xC2;
     return result;
 }
 

@@ -1,7 +1,9 @@
 #ifndef TOLVEX_JPEG_FILES_H
 #define TOLVEX_JPEG_FILES_H
 
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,35 @@ struct Rgb {
 // none is given.
 Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &pixel = nullptr,
                  int quality = 90, bool progressive = false);
+
+// A CMYK JPEG written by libjpeg (Adobe segment, no JFIF), one colour for
+// every pixel.
+Bytes encodeCmykJpeg(int width, int height);
+
+// The JPEG with its frame header (SOF) announcing another size: the image
+// data stays that of the picture encoded.
+Bytes withAnnouncedSize(const Bytes &jpeg, int width, int height);
+
+// A progressive JPEG with its last scan repeated until it has `scans` scans;
+// libjpeg only warns about the repetitions.
+Bytes withScanCount(const Bytes &progressiveJpeg, int scans);
+
+// A progressive JPEG with a second frame marker inside the entropy data of
+// its first scan, of which it needs at least 18 bytes. libjpeg decodes every
+// scan inside jpeg_start_decompress, after the pixel buffer exists, and
+// fails there ("two SOF markers").
+Bytes withFrameMarkerInFirstScan(const Bytes &progressiveJpeg);
+
+// Thumbnails of a few bytes whose headers announce huge pictures: a
+// baseline one of 65000 x 65000 and a progressive one of 40000 x 40000.
+Bytes craftedHugeBaseline();
+Bytes craftedHugeProgressive();
+
+// Where the first segment with one of these markers begins, walking the
+// segments from SOI; throws when there is none up to the first scan.
+size_t segmentPosition(const Bytes &jpeg, std::initializer_list<unsigned char> markers);
+// Where the segment that begins at position ends.
+size_t segmentEnd(const Bytes &jpeg, size_t position);
 
 // One JPEG segment: FF, the marker, the big-endian length, the content.
 Bytes jpegSegment(unsigned char marker, const Bytes &content);

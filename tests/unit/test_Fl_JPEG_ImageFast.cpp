@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -12,29 +11,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "Fl_JPEG_ImageFast.h"
 #include "JpegFiles.h"
 #include "TestFiles.h"
+#include "WarningCapture.h"
 
 namespace {
 
-const std::string dataWarning = "JPEG data is too large or contains errors!\n";
-
-std::vector<std::string> recordedWarnings;
-
-void recordWarning(const char *format, ...)
-{
-    char text[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    recordedWarnings.push_back(text);
-}
+const std::string dataWarning = "JPEG data is too large or contains errors!";
 
 std::string fileWarning(const std::string &path)
 {
-    return "JPEG file \"" + path + "\" is too large or contains errors!\n";
+    return "JPEG file \"" + path + "\" is too large or contains errors!";
 }
 
 // Encoding the large pictures is the slow part: each size is made once.
@@ -55,25 +44,13 @@ Bytes noisyJpeg(bool progressive = false)
         progressive);
 }
 
-// libjpeg only warns about damaged Huffman codes in a baseline stream, and
-// reads its rows on to the end. A progressive stream is different: libjpeg
-// decodes all its scans inside jpeg_start_decompress, after the pixel buffer
-// exists, and a second frame marker (SOF2) met inside the first scan's
-// entropy data is fatal ("two SOF markers"). Every jpeg_finish_decompress
-// afterwards fails too, as the rows were never read.
-Bytes progressiveWithFrameMarkerInFirstScan()
+// Streams that fail inside jpeg_start_decompress, after the pixel buffer
+// exists. libjpeg only warns about damaged Huffman codes in a baseline
+// stream and reads its rows on to the end; a progressive one is decoded
+// whole before the first row. A CMYK picture cannot be turned into RGB.
+std::vector<Bytes> streamsFailingAfterTheirBufferExists()
 {
-    Bytes jpeg = noisyJpeg(true);
-    auto segmentEnd = [&](size_t segment) {
-        return segment + 2 + (static_cast<size_t>(jpeg.at(segment + 2)) << 8 | jpeg.at(segment + 3));
-    };
-    size_t sos = 2;
-    while (!(jpeg.at(sos) == 0xFF && jpeg.at(sos + 1) == 0xDA))
-        sos = segmentEnd(sos);
-    size_t entropyData = segmentEnd(sos);
-    jpeg.at(entropyData + 16) = 0xFF;
-    jpeg.at(entropyData + 17) = 0xC2;
-    return jpeg;
+    return {withFrameMarkerInFirstScan(noisyJpeg(true)), encodeCmykJpeg(40, 30)};
 }
 
 // The first length bytes, placed so that they end where an inaccessible
@@ -125,19 +102,12 @@ void expectEmptyImage(const Fl_JPEG_ImageFast &image, int depth)
 
 class Fl_JPEG_ImageFastTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        recordedWarnings.clear();
-        Fl::warning = recordWarning;
-    }
-    void TearDown() override
-    {
-        Fl::warning = defaultWarning;
-        Fl_RGB_Image::max_size(defaultMaxSize);
-    }
+    void TearDown() override { Fl_RGB_Image::max_size(defaultMaxSize); }
 
     TempFolder folder;
     void (*const defaultWarning)(const char *, ...) = Fl::warning;
+    WarningCapture capture;
+    std::vector<std::string> &recordedWarnings = capture.warnings();
     const size_t defaultMaxSize = Fl_RGB_Image::max_size();
 };
 
@@ -243,33 +213,44 @@ TEST_F(Fl_JPEG_ImageFastTest, aFileThatDoesNotOpenGivesAnEmptyImageOfDepthThreeW
     EXPECT_TRUE(recordedWarnings.empty());
 }
 
-TEST_F(Fl_JPEG_ImageFastTest, aStreamFailingAfterItsBufferExistsWarnsOnceAndOnceForEachOfTenFinishAttempts)
+TEST_F(Fl_JPEG_ImageFastTest, aStreamFailingAfterItsBufferExistsWarnsOnceWithoutALineEnd)
 {
     Bytes intact = noisyJpeg(true);
     ASSERT_EQ(200, Fl_JPEG_ImageFast(nullptr, intact.data(), intact.size(), 0).w());
     ASSERT_TRUE(recordedWarnings.empty());
 
-    Bytes broken = progressiveWithFrameMarkerInFirstScan();
-    Fl_JPEG_ImageFast image(nullptr, broken.data(), broken.size(), 0);
-    expectEmptyImage(image, 0);
-    EXPECT_EQ(std::vector<std::string>(11, dataWarning), recordedWarnings);
+    for (const Bytes &broken : streamsFailingAfterTheirBufferExists()) {
+        recordedWarnings.clear();
+        Fl_JPEG_ImageFast image(nullptr, broken.data(), broken.size(), 0);
+        expectEmptyImage(image, 0);
+        EXPECT_EQ(std::vector<std::string>{dataWarning}, recordedWarnings);
+    }
 }
 
-TEST_F(Fl_JPEG_ImageFastTest, theFileFormNamesTheFileInEachWarningAndClosesIt)
+TEST_F(Fl_JPEG_ImageFastTest, theFileFormNamesTheFileInItsOneWarningAndClosesIt)
 {
-    const std::pair<Bytes, size_t> files[] = {{{'n', 'o', 't', ' ', 'J', 'P', 'E', 'G'}, 1},
-                                              {progressiveWithFrameMarkerInFirstScan(), 11}};
+    std::vector<Bytes> files = streamsFailingAfterTheirBufferExists();
+    files.push_back({'n', 'o', 't', ' ', 'J', 'P', 'E', 'G'});
     std::string path = folder / "broken.jpg";
-    for (const auto &[content, warningCount] : files) {
-        SCOPED_TRACE(warningCount);
+    for (const Bytes &content : files) {
         recordedWarnings.clear();
         writeBinaryFile(path, content);
         size_t descriptors = openDescriptorCount();
         Fl_JPEG_ImageFast image(path.c_str(), 800);
         expectEmptyImage(image, 0);
-        EXPECT_EQ(std::vector<std::string>(warningCount, fileWarning(path)), recordedWarnings);
+        EXPECT_EQ(std::vector<std::string>{fileWarning(path)}, recordedWarnings);
         EXPECT_EQ(descriptors, openDescriptorCount());
     }
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, theToolkitsDefaultWarningPrintsOneLinePerFailedDecode)
+{
+    Fl::warning = defaultWarning;
+    Bytes cmyk = encodeCmykJpeg(40, 30);
+    OutputCapture console;
+    Fl_JPEG_ImageFast image(nullptr, cmyk.data(), cmyk.size(), 64);
+    console.stop();
+    EXPECT_EQ(dataWarning + "\n", console.err());
 }
 
 TEST_F(Fl_JPEG_ImageFastTest, anImageLargerThanTheToolkitLimitIsRefusedWithOneWarning)
@@ -283,4 +264,61 @@ TEST_F(Fl_JPEG_ImageFastTest, anImageLargerThanTheToolkitLimitIsRefusedWithOneWa
     Fl_JPEG_ImageFast image(nullptr, jpeg.data(), jpeg.size(), 0);
     expectEmptyImage(image, 0);
     EXPECT_EQ(std::vector<std::string>{dataWarning}, recordedWarnings);
+}
+
+namespace {
+
+const long memoryLimitKilobytes = 1L << 20;
+
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, aProgressivePictureNeedingMoreMemoryThanTheLimitFailsCheaplyWithOneWarning)
+{
+    Bytes crafted = craftedHugeProgressive();
+    std::string path = folder / "huge.jpg";
+    writeBinaryFile(path, crafted);
+    auto decodeBothForms = [&] {
+        Fl_JPEG_ImageFast fromMemory(nullptr, crafted.data(), crafted.size(), 64);
+        expectEmptyImage(fromMemory, 0);
+        Fl_JPEG_ImageFast fromFile(path.c_str(), 800);
+        expectEmptyImage(fromFile, 0);
+    };
+    decodeBothForms();
+    EXPECT_EQ((std::vector<std::string>{dataWarning, fileWarning(path)}), recordedWarnings);
+
+    long growth = peakMemoryGrowthInChild(decodeBothForms);
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, memoryLimitKilobytes / 10);
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, aProgressiveStreamOfMoreThan500ScansFailsWithOneWarning)
+{
+    Bytes jpeg = encodeJpeg(16, 16, nullptr, 90, true);
+    Bytes most = withScanCount(jpeg, 500);
+    EXPECT_EQ(16, Fl_JPEG_ImageFast(nullptr, most.data(), most.size(), 0).w());
+    EXPECT_TRUE(recordedWarnings.empty());
+
+    Bytes tooMany = withScanCount(jpeg, 501);
+    Fl_JPEG_ImageFast image(nullptr, tooMany.data(), tooMany.size(), 0);
+    expectEmptyImage(image, 0);
+    EXPECT_EQ(std::vector<std::string>{dataWarning}, recordedWarnings);
+}
+
+TEST_F(Fl_JPEG_ImageFastTest, aHeaderAnnouncingASideAboveTheLargestEndsTheDecodeSilently)
+{
+    const struct {
+        Bytes jpeg;
+        int expectedWidth;
+    } cases[] = {
+        {withAnnouncedSize(encodeJpeg(8, 8), 4096, 4096), 512},
+        {withAnnouncedSize(encodeJpeg(8, 8), 4097, 16), 0},
+        {withAnnouncedSize(encodeJpeg(8, 8), 16, 4097), 0},
+        {craftedHugeBaseline(), 0},
+        {craftedHugeProgressive(), 0},
+    };
+    for (const auto &c : cases) {
+        Fl_JPEG_ImageFast image(nullptr, c.jpeg.data(), c.jpeg.size(), 64, 4096);
+        EXPECT_EQ(c.expectedWidth, image.w());
+    }
+    EXPECT_TRUE(recordedWarnings.empty());
 }
