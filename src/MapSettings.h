@@ -14,7 +14,8 @@ extern std::string tileServerBaseUrl;
 extern std::string textureConverterPath;
 
 // The bounds of one tile transfer; a transfer that passes one ends as failed.
-// A tile PNG is a few tens of kilobytes: a longer body is not a tile.
+// The most bytes of body: a tile PNG is a few tens of kilobytes, so anything
+// near this is no tile.
 extern long maxTileBytes;
 // Seconds to wait for the connection to the tile server.
 extern long tileConnectSeconds;

@@ -359,6 +359,11 @@ std::string transferName(const testing::TestParamInfo<EndedTransfer> &info)
     return info.param.name;
 }
 
+void PrintTo(const EndedTransfer &transfer, std::ostream *out)
+{
+    *out << transfer.name;
+}
+
 class EndedTransferTest : public TileDownloadTest, public testing::WithParamInterface<EndedTransfer> {};
 
 }
