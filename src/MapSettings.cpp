@@ -1,6 +1,11 @@
 #include "MapSettings.h"
 
-// The build passes the three values as compile definitions.
+// The build passes the first three values as compile definitions.
 std::string mapCacheDir = TOLVEX_MAP_CACHE_DIR;
 std::string tileServerBaseUrl = TOLVEX_TILE_SERVER_BASE_URL;
 std::string textureConverterPath = TOLVEX_TEXTURE_CONVERTER;
+
+long maxTileBytes = 8L * 1024 * 1024;
+long tileConnectSeconds = 10;
+long tileLowSpeedBytesPerSecond = 100;
+long tileLowSpeedSeconds = 30;

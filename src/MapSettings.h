@@ -13,4 +13,14 @@ extern std::string tileServerBaseUrl;
 // The program that turns a downloaded PNG tile into a DXT1 DDS file.
 extern std::string textureConverterPath;
 
+// The bounds of one tile transfer; a transfer that passes one ends as failed.
+// The most bytes of body: a tile PNG is a few tens of kilobytes, so anything
+// near this is no tile.
+extern long maxTileBytes;
+// Seconds to wait for the connection to the tile server.
+extern long tileConnectSeconds;
+// A transfer slower than this many bytes per second for this many seconds ends.
+extern long tileLowSpeedBytesPerSecond;
+extern long tileLowSpeedSeconds;
+
 #endif

@@ -29,11 +29,31 @@ std::string ddsPathOf(const std::string &pngPath)
     return pngPath.substr(0, pngPath.size() - 3) + "dds";
 }
 
+// A tile server can send anything, or nothing: each transfer ends once it
+// passes a bound (see MapSettings).
+void boundTransfer(CURL *curl)
+{
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxTileBytes));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, tileConnectSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, tileLowSpeedBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, tileLowSpeedSeconds);
+}
+
+// The results of a transfer that was ended (by a bound, or by a file that
+// took no more data): what it wrote is not a whole tile.
+bool endedEarly(CURLcode result)
+{
+    return result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FILESIZE_EXCEEDED || result == CURLE_WRITE_ERROR;
+}
+
 void finishDownload(const OngoingDownload &download, CURLcode result)
 {
     std::fclose(download.file);
     if (result == CURLE_COULDNT_CONNECT) {
         std::cout << "curl ERROR: couldn't connect (check internet connection and firewall?)\n";
+    } else if (endedEarly(result)) {
+        std::cout << "curl ERROR: " << curl_easy_strerror(result) << " ("
+                  << tileUrl(download.zoom, download.x, download.y) << ")\n";
     } else {
         // Whatever came, an image or an error page: what the converter cannot
         // read leaves no DDS file, and the tile stays blank.
@@ -64,6 +84,7 @@ void MapTile::download()
     std::string url = tileUrl(zoom, x, y);
     std::cout << url << '\n';
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    boundTransfer(curl);
     std::string columnFolder = columnFolderPath(zoom, x);
     makeMissingFolders(columnFolder);
     std::string pngPath = columnFolder + "/" + zeroPad(y, 6) + ".png";
@@ -135,5 +156,10 @@ void shutdownDownloads()
 
 size_t writeToFile(char *data, size_t size, size_t count, void *file)
 {
-    return std::fwrite(data, size, count, static_cast<std::FILE *>(file));
+    std::FILE *stream = static_cast<std::FILE *>(file);
+    // The file was opened empty for this transfer, so its position is the
+    // body received so far. Taking nothing ends the transfer.
+    if (std::ftell(stream) + static_cast<long>(size * count) > maxTileBytes)
+        return 0;
+    return std::fwrite(data, size, count, stream);
 }

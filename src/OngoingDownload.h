@@ -34,7 +34,8 @@ void initDownloads();
 void pollDownloads();
 // Collects every finished transfer: converts its PNG file into the tile's
 // DDS file and loads the texture (needs the map's GL context), or reports
-// that the server could not be reached; the PNG file is removed either way.
+// that the server could not be reached or that the transfer was ended by one
+// of its bounds; the PNG file is removed either way.
 void collectFinishedDownloads();
 // True while any transfer has not been collected.
 bool downloadsInFlight();
@@ -42,7 +43,8 @@ bool downloadsInFlight();
 // transfers still listed, leaving their PNG files for the next run to redo.
 void shutdownDownloads();
 
-// libcurl's write callback: count items of size bytes into the file.
+// libcurl's write callback: count items of size bytes into the file, or
+// nothing, which ends the transfer, once the file would pass maxTileBytes.
 size_t writeToFile(char *data, size_t size, size_t count, void *file);
 
 // The address of a tile's image on the tile server.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -41,6 +42,47 @@ size_t occurrences(const std::string &text, const std::string &part)
     return count;
 }
 
+// The processor time of the calling thread: the event loop's, when it runs
+// the map; the test server's threads are left out.
+double threadCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Waits as the event loop waits, until a timeout or an event comes; with no
+// input, only the redraws asked for end a wait. Runs until every download is
+// collected or the time is up; the longest wait.
+Clock::duration runUntilCollected(int seconds)
+{
+    auto giveUp = Clock::now() + std::chrono::seconds(seconds);
+    Clock::duration longestWait{};
+    while (downloadsInFlight() && Clock::now() < giveUp) {
+        Clock::time_point start = Clock::now();
+        Fl::wait(5);
+        longestWait = std::max(longestWait, Clock::now() - start);
+    }
+    return longestWait;
+}
+
+// What the view does in a spell of the event loop without input: the
+// redraws it asks for and the processor time of the loop.
+struct IdleSpell {
+    int redraws;
+    double cpuSeconds;
+};
+
+IdleSpell idleSpell(const TileView &view)
+{
+    int redrawsBefore = view.redraws();
+    double cpuBefore = threadCpuSeconds();
+    for (auto quietUntil = Clock::now() + std::chrono::milliseconds(500); Clock::now() < quietUntil;)
+        Fl::wait(0.05);
+    return {view.redraws() - redrawsBefore, threadCpuSeconds() - cpuBefore};
+}
+
 int folderMode(const std::string &path)
 {
     struct stat info;
@@ -58,6 +100,7 @@ protected:
         savedCache = mapCacheDir;
         savedServer = tileServerBaseUrl;
         savedConverter = textureConverterPath;
+        savedBounds = {maxTileBytes, tileConnectSeconds, tileLowSpeedBytesPerSecond, tileLowSpeedSeconds};
         mapCacheDir = cache.path() + "/";
         tileServerBaseUrl = server.baseUrl();
         initDownloads();
@@ -69,6 +112,10 @@ protected:
         mapCacheDir = savedCache;
         tileServerBaseUrl = savedServer;
         textureConverterPath = savedConverter;
+        maxTileBytes = savedBounds[0];
+        tileConnectSeconds = savedBounds[1];
+        tileLowSpeedBytesPerSecond = savedBounds[2];
+        tileLowSpeedSeconds = savedBounds[3];
     }
 
     void serveTile(int zoom, int x, int y, const std::string &colour)
@@ -125,6 +172,7 @@ protected:
     TempFolder cache, served, tools;
     TileServer server{served.path()};
     std::string savedCache, savedServer, savedConverter;
+    std::vector<long> savedBounds;
 };
 
 }
@@ -135,22 +183,11 @@ TEST_F(TileDownloadTest, tilesComingIntoViewAreFetchedAndShownWithoutFurtherInpu
         serveTile(3, tile.x, tile.y, tile.colour);
     OutputCapture output;
     TileView view(3, 400, 400, 1000);
-    // Waits as the event loop waits, until a timeout or an event comes; with
-    // no input, only the redraws asked for end a wait.
-    auto giveUp = Clock::now() + std::chrono::seconds(10);
-    Clock::duration longestWait{};
-    while (downloadsInFlight() && Clock::now() < giveUp) {
-        Clock::time_point start = Clock::now();
-        Fl::wait(5);
-        longestWait = std::max(longestWait, Clock::now() - start);
-    }
-    EXPECT_LT(longestWait, std::chrono::seconds(1)) << "the event loop slept while downloads were in flight";
-    int redrawsWhenDone = view.redraws();
-    for (auto quietUntil = Clock::now() + std::chrono::milliseconds(300); Clock::now() < quietUntil;)
-        Fl::wait(0.05);
+    EXPECT_LT(runUntilCollected(10), std::chrono::seconds(1)) << "the event loop slept while downloads were in flight";
+    IdleSpell idle = idleSpell(view);
     output.stop();
     ASSERT_FALSE(downloadsInFlight());
-    EXPECT_EQ(redrawsWhenDone, view.redraws()) << "redraws went on with no download left";
+    EXPECT_EQ(0, idle.redraws) << "redraws went on with no download left";
     view.make_current();
     for (const ColouredTile &tile : equatorTiles) {
         EXPECT_EQ(tile.pixel, pixelAt(view, tile.longitude, tile.latitude)) << tile.colour;
@@ -304,4 +341,121 @@ TEST_F(TileDownloadTest, cacheNamesReachTheConverterAsTheyAreAndNeverAShell)
     EXPECT_FALSE(fileExists(pngPath(3, 6, 1)));
     EXPECT_FALSE(fileExists(marker));
     EXPECT_FALSE(fileExists(tools / marker));
+}
+
+namespace {
+
+using BadAnswer = TileServer::BadAnswer;
+
+// A transfer that a bound must end, and the reason libcurl gives.
+struct EndedTransfer {
+    std::string name;
+    BadAnswer answer;
+    std::string reason;
+};
+
+std::string transferName(const testing::TestParamInfo<EndedTransfer> &info)
+{
+    return info.param.name;
+}
+
+void PrintTo(const EndedTransfer &transfer, std::ostream *out)
+{
+    *out << transfer.name;
+}
+
+class EndedTransferTest : public TileDownloadTest, public testing::WithParamInterface<EndedTransfer> {};
+
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadTileServers, EndedTransferTest,
+    testing::Values(
+        EndedTransfer{"endlessBody", BadAnswer::endlessBody, "Failed writing received data to disk/application"},
+        EndedTransfer{"announcedHugeBody", BadAnswer::announcedHugeBody, "Maximum file size exceeded"},
+        EndedTransfer{"silence", BadAnswer::silence, "Timeout was reached"},
+        EndedTransfer{"aByteASecond", BadAnswer::dripping, "Timeout was reached"}),
+    transferName);
+
+TEST_P(EndedTransferTest, endsAsAFailedDownloadWhileTheOtherTilesOfTheViewAreShownAndThenAllIsQuiet)
+{
+    tileLowSpeedSeconds = 2;
+    std::string log = recordingConverter();
+    for (const ColouredTile &tile : equatorTiles)
+        serveTile(3, tile.x, tile.y, tile.colour);
+    const ColouredTile &bad = equatorTiles[0];
+    std::string badPath = "/cycle/3/3/3.png";
+    server.answerBadly(badPath, GetParam().answer);
+    OutputCapture output;
+    TileView view(3, 400, 400, 1000);
+    runUntilCollected(tileLowSpeedSeconds + 10);
+    IdleSpell idle = idleSpell(view);
+    output.stop();
+    ASSERT_FALSE(downloadsInFlight()) << "a transfer was never ended";
+    EXPECT_EQ(std::vector<std::string>{badPath}, server.hungUp()) << "the program did not end the transfer";
+    EXPECT_EQ(0, idle.redraws) << "redraws went on with no download left";
+    EXPECT_LT(idle.cpuSeconds, 0.05);
+
+    EXPECT_FALSE(view.level().findTile(bad.x, bad.y)->hasTexture());
+    EXPECT_FALSE(fileExists(pngPath(3, bad.x, bad.y)));
+    EXPECT_FALSE(fileExists(ddsPath(3, bad.x, bad.y)));
+    EXPECT_EQ(std::string::npos, fileContent(log).find(pngPath(3, bad.x, bad.y))) << "the converter ran on it";
+    EXPECT_EQ(1u, occurrences(output.out(), "curl ERROR: "));
+    EXPECT_NE(std::string::npos, output.out().find("curl ERROR: " + GetParam().reason + " (" +
+                                                   tileUrl(3, bad.x, bad.y) + ")\n"))
+        << output.out();
+
+    view.make_current();
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), pixelAt(view, bad.longitude, bad.latitude));
+    for (size_t i = 1; i < equatorTiles.size(); ++i) {
+        const ColouredTile &tile = equatorTiles[i];
+        EXPECT_EQ(tile.pixel, pixelAt(view, tile.longitude, tile.latitude)) << tile.colour;
+        EXPECT_TRUE(fileExists(ddsPath(3, tile.x, tile.y))) << tile.colour;
+    }
+}
+
+TEST_F(TileDownloadTest, anEndlessBodyIsCutAtTheTileSizeLimit)
+{
+    server.answerBadly("/cycle/3/2/5.png", TileServer::BadAnswer::endlessBody);
+    OutputCapture quiet;
+    MapTile tile(3, 2, 5);
+    tile.download();
+    pollUntilCollected();
+    quiet.stop();
+    EXPECT_EQ(std::vector<std::string>{"/cycle/3/2/5.png"}, server.hungUp());
+    EXPECT_LE(maxTileBytes, server.badBodyBytes("/cycle/3/2/5.png")) << "ended before the limit";
+    EXPECT_FALSE(fileExists(pngPath(3, 2, 5)));
+}
+
+TEST_F(TileDownloadTest, aServerThatNeverCompletesTheConnectionIsGivenUpAfterTheConnectTime)
+{
+    std::string log = recordingConverter();
+    UnconnectableServer unconnectable;
+    tileServerBaseUrl = unconnectable.baseUrl();
+    tileConnectSeconds = 1;
+    OutputCapture output;
+    MapTile tile(5, 3, 7);
+    tile.download();
+    pollUntilCollected(tileConnectSeconds + 5);
+    output.stop();
+    EXPECT_NE(std::string::npos, output.out().find("curl ERROR: Timeout was reached (" + tileUrl(5, 3, 7) + ")\n"))
+        << output.out();
+    EXPECT_FALSE(fileExists(log));
+    EXPECT_FALSE(fileExists(pngPath(5, 3, 7)));
+    EXPECT_FALSE(tile.hasTexture());
+}
+
+TEST(TileWriteCallback, takesABodyUpToTheTileSizeLimitAndNothingBeyond)
+{
+    long saved = maxTileBytes;
+    maxTileBytes = 10;
+    TempFolder folder;
+    std::FILE *file = std::fopen((folder / "tile.png").c_str(), "wb");
+    char data[8] = "abcdefg";
+    EXPECT_EQ(3u, writeToFile(data, 2, 3, file));
+    EXPECT_EQ(4u, writeToFile(data, 1, 4, file));
+    EXPECT_EQ(0u, writeToFile(data, 1, 1, file));
+    std::fclose(file);
+    maxTileBytes = saved;
+    EXPECT_EQ("abcdefabcd", fileContent(folder / "tile.png"));
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <csignal>
 #include <fcntl.h>
+#include <sstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -136,6 +137,20 @@ int RunningProgram::waitForExit(int seconds)
     if (running())
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+double RunningProgram::cpuSeconds() const
+{
+    // /proc/PID/stat: the name in parentheses, then the fields from the
+    // state on; user and system time are the 12th and 13th after it.
+    std::string stat = fileContent("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int i = 0; i < 11; ++i)
+        fields >> field;
+    long long userTicks = 0, systemTicks = 0;
+    fields >> userTicks >> systemTicks;
+    return static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 std::string RunningProgram::out() const

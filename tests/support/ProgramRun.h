@@ -29,6 +29,9 @@ public:
     // The exit status, or -1 when the program still runs after the time.
     int waitForExit(int seconds = 20);
     bool running();
+    // The processor time the running program has used so far, in seconds,
+    // its own threads only (not the programs it ran).
+    double cpuSeconds() const;
 
     std::string out() const;
     std::string err() const;

@@ -1,6 +1,8 @@
 #include "TileServer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cerrno>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,6 +15,10 @@
 namespace {
 
 const int pollMilliseconds = 10;
+const size_t badBodyChunk = 64 * 1024;
+// Far more than any tile; a client that takes it all gets the connection closed.
+const long long endlessBodyBytes = 64LL * 1024 * 1024;
+const auto dripInterval = std::chrono::seconds(1);
 
 sockaddr_in loopback(int port)
 {
@@ -65,6 +71,19 @@ std::string requestPath(int connection)
     return head.substr(start + 1, end - start - 1);
 }
 
+std::string loopbackUrl(int port)
+{
+    return "http://127.0.0.1:" + std::to_string(port) + "/";
+}
+
+// False once the client has hung up: the connection reads as ended or failed.
+bool clientStillThere(int connection)
+{
+    char byte;
+    ssize_t got = recv(connection, &byte, 1, MSG_DONTWAIT);
+    return got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+}
+
 void sendAll(int connection, const std::string &bytes)
 {
     size_t sent = 0;
@@ -90,6 +109,8 @@ TileServer::~TileServer()
 {
     stopping = true;
     thread.join();
+    for (std::thread &badAnswer : badAnswers)
+        badAnswer.join();
     for (const Waiting &request : waiting)
         close(request.connection);
     close(listener);
@@ -97,7 +118,7 @@ TileServer::~TileServer()
 
 std::string TileServer::baseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(listeningPort) + "/";
+    return loopbackUrl(listeningPort);
 }
 
 void TileServer::holdBack(const std::string &path)
@@ -137,11 +158,36 @@ void TileServer::serve()
     }
 }
 
+void TileServer::answerBadly(const std::string &path, BadAnswer how)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    badPaths[path] = how;
+}
+
+std::vector<std::string> TileServer::hungUp() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return hungUpPaths;
+}
+
+long long TileServer::badBodyBytes(const std::string &path) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = badBytes.find(path);
+    return found == badBytes.end() ? 0 : found->second;
+}
+
 void TileServer::take(int connection)
 {
     std::string path = requestPath(connection);
     std::unique_lock<std::mutex> guard(lock);
     requested.push_back(path);
+    auto bad = badPaths.find(path);
+    if (bad != badPaths.end()) {
+        BadAnswer how = bad->second;
+        badAnswers.emplace_back([this, connection, path, how] { keepAnsweringBadly(connection, path, how); });
+        return;
+    }
     if (heldPaths.count(path) != 0) {
         waiting.push_back({connection, path});
         return;
@@ -177,6 +223,70 @@ void TileServer::answer(int connection, const std::string &path)
     close(connection);
     std::lock_guard<std::mutex> guard(lock);
     done.push_back(path);
+}
+
+void TileServer::keepAnsweringBadly(int connection, const std::string &path, BadAnswer how)
+{
+    if (how == BadAnswer::announcedHugeBody)
+        sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 209715200\r\n\r\n");
+    else if (how != BadAnswer::silence)
+        sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+    bool streaming = how == BadAnswer::endlessBody || how == BadAnswer::announcedHugeBody;
+    auto nextDrip = std::chrono::steady_clock::now() + dripInterval;
+    bool there = true;
+    while (there && !stopping) {
+        pollfd watched{connection, static_cast<short>(POLLIN | (streaming ? POLLOUT : 0)), 0};
+        poll(&watched, 1, pollMilliseconds);
+        if (watched.revents & (POLLIN | POLLERR | POLLHUP))
+            there = clientStillThere(connection);
+        if (there && streaming && (watched.revents & POLLOUT)) {
+            if (badBodyBytes(path) >= endlessBodyBytes)
+                break;
+            there = sendBadBody(connection, path, badBodyChunk);
+        }
+        if (there && how == BadAnswer::dripping && std::chrono::steady_clock::now() >= nextDrip) {
+            there = sendBadBody(connection, path, 1);
+            nextDrip += dripInterval;
+        }
+    }
+    close(connection);
+    if (!there) {
+        std::lock_guard<std::mutex> guard(lock);
+        hungUpPaths.push_back(path);
+    }
+}
+
+// False once the client has hung up.
+bool TileServer::sendBadBody(int connection, const std::string &path, size_t bytes)
+{
+    std::string body(bytes, 'x');
+    ssize_t sent = send(connection, body.data(), body.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    std::lock_guard<std::mutex> guard(lock);
+    badBytes[path] += sent;
+    return true;
+}
+
+UnconnectableServer::UnconnectableServer()
+{
+    listener = boundSocket(0);
+    listen(listener, 0);
+    // A queue of length 0 holds one connection that was never taken: this one.
+    queued = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(portOf(listener));
+    connect(queued, reinterpret_cast<sockaddr *>(&address), sizeof address);
+}
+
+UnconnectableServer::~UnconnectableServer()
+{
+    close(queued);
+    close(listener);
+}
+
+std::string UnconnectableServer::baseUrl() const
+{
+    return loopbackUrl(portOf(listener));
 }
 
 std::string servedTilePath(const std::string &folder, int zoom, int x, int y)

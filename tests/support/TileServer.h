@@ -2,6 +2,7 @@
 #define TOLVEX_TILE_SERVER_H
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -34,6 +35,22 @@ public:
     std::vector<std::string> requests() const;
     std::vector<std::string> answered() const;
 
+    // What a server may do instead of sending a tile.
+    enum class BadAnswer {
+        endlessBody,        // a 200 answer without a length whose body goes on
+                            // as fast as it is taken (for 64 MB, then closed)
+        announcedHugeBody,  // the same, announcing a body of 200 MB
+        silence,            // the request is taken and never answered
+        dripping,           // a 200 answer whose body comes one byte a second
+    };
+    // Requests for this path are answered so, each on a thread of its own,
+    // until the client hangs up or the server goes.
+    void answerBadly(const std::string &path, BadAnswer how);
+    // The paths of the bad answers whose client has hung up, in that order,
+    // and the bytes of body sent in bad answers to this path.
+    std::vector<std::string> hungUp() const;
+    long long badBodyBytes(const std::string &path) const;
+
 private:
     struct Waiting {
         int connection;
@@ -44,6 +61,8 @@ private:
     void take(int connection);
     void answer(int connection, const std::string &path);
     void answerReleased();
+    void keepAnsweringBadly(int connection, const std::string &path, BadAnswer how);
+    bool sendBadBody(int connection, const std::string &path, size_t bytes);
 
     std::string folder;
     int listener = -1;
@@ -53,7 +72,28 @@ private:
     std::set<std::string> heldPaths;
     std::vector<Waiting> waiting;
     std::vector<std::string> requested, done;
+    std::map<std::string, BadAnswer> badPaths;
+    std::map<std::string, long long> badBytes;
+    std::vector<std::string> hungUpPaths;
+    std::vector<std::thread> badAnswers;
     std::thread thread;
+};
+
+// A port on 127.0.0.1 where no connection is ever made: its listener takes
+// nothing and its queue is already full, so that a connect waits until it
+// gives up. Closed when the object goes.
+class UnconnectableServer {
+public:
+    UnconnectableServer();
+    ~UnconnectableServer();
+    UnconnectableServer(const UnconnectableServer &) = delete;
+    UnconnectableServer &operator=(const UnconnectableServer &) = delete;
+
+    std::string baseUrl() const;
+
+private:
+    int listener = -1;
+    int queued = -1;
 };
 
 // Where a tile's image lies on the server: "cycle/ZOOM/X/Y.png" under its
