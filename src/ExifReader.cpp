@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "MDFile.h"
+#include "platform/RegularFileOpen.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ struct ExifReader::Position {
 };
 
 ExifReader::ExifReader(const std::string &path, MDFile *target)
-    : file(std::fopen(path.c_str(), "rb")), target(target)
+    : file(openRegularFile(path)), target(target)
 {
     // The reader keeps its own block of the file.
     if (file != nullptr)

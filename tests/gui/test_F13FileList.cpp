@@ -11,6 +11,7 @@
 #include "GuiTest.h"
 #include "JpegFiles.h"
 #include "MDApplication.h"
+#include "NamedPipes.h"
 
 namespace {
 
@@ -248,6 +249,17 @@ TEST_F(F13FileListThumbnailTest, onlyAPlaceInsideTheFileGivesAThumbnail)
     EXPECT_NE(nullptr, rowOf("largest.jpg")->button->image());
     for (const char *name : {"zero.jpg", "too-large.jpg", "words.jpg", "past-the-end.jpg", "negative.jpg", "short.jpg"})
         EXPECT_EQ(nullptr, rowOf(name)->button->image()) << name;
+}
+
+TEST_F(F13FileListThumbnailTest, aNamedPipeWithAStoredPlaceGetsNoThumbnailAndTheListIsBuiltWithoutWaiting)
+{
+    addPhoto("photo.jpg", encodeJpeg(80, 60));
+    const std::string pipe = photos / "pipe.dat";
+    makeNamedPipe(pipe);
+    database += "[pipe.dat]\nthumbnailPosition=0\nthumbnailSize=100\n";
+    EXPECT_TRUE(endsWithoutWaitingForPipes({pipe}, [&] { open(); }));
+    EXPECT_NE(nullptr, rowOf("photo.jpg")->button->image());
+    EXPECT_EQ(nullptr, rowOf("pipe.dat")->button->image());
 }
 
 TEST_F(F13FileListThumbnailTest, folderRowsNeverShowAThumbnail)

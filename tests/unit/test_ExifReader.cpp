@@ -12,6 +12,7 @@
 #include "FuzzSeeds.h"
 #include "MDFile.h"
 #include "MDFolder.h"
+#include "NamedPipes.h"
 #include "TestFiles.h"
 
 namespace {
@@ -200,6 +201,26 @@ TEST_F(ExifReaderTest, aMissingFileReadsAsNoExifBlock)
     MDFile missing("missing.jpg", folder.path());
     EXPECT_FALSE(ExifReader(missing.getFullPath(), &missing).read());
     EXPECT_TRUE(missing.properties.empty());
+}
+
+TEST_F(ExifReaderTest, aNamedPipeReadsAsAFileThatDoesNotOpenAndTheFolderOpensOnWithoutWaiting)
+{
+    const std::string pipe = folder / "pipe.jpg";
+    makeNamedPipe(pipe);
+    MDFile piped("pipe.jpg", folder.path());
+    bool result = true;
+    EXPECT_TRUE(endsWithoutWaitingForPipes({pipe}, [&] { result = ExifReader(pipe, &piped).read(); }));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(piped.properties.empty());
+
+    writeBinaryFile(folder / "photo.jpg", exifJpeg(tiffBlock(ExifIfd().text(modelTag, "Camera"))));
+    std::unique_ptr<MDFolder> opened;
+    OutputCapture capture;
+    EXPECT_TRUE(endsWithoutWaitingForPipes({pipe}, [&] { opened = std::make_unique<MDFolder>(folder.path()); }));
+    capture.stop();
+    EXPECT_EQ("photo.jpg\npipe.jpg\n", capture.out());
+    EXPECT_EQ("Camera", opened->findFile("photo.jpg")->getProperty("deviceModel")->value);
+    EXPECT_TRUE(opened->findFile("pipe.jpg")->properties.empty());
 }
 
 TEST_F(ExifReaderTest, outOfRangeValuesEndTheMainWalkWithTheirLine)
