@@ -149,7 +149,7 @@ struct ExifReader::Position {
 };
 
 ExifReader::ExifReader(const std::string &path, MDFile *target)
-    : file(openRegularFile(path)), target(target)
+    : file(openRegularFile(path.c_str())), target(target)
 {
     // The reader keeps its own block of the file.
     if (file != nullptr)

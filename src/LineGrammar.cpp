@@ -60,7 +60,7 @@ void forEachLine(std::FILE *in, const LineHandler &handler)
 
 bool forEachLineOfFile(const std::string &path, const LineHandler &handler)
 {
-    std::FILE *in = openRegularFile(path);
+    std::FILE *in = openRegularFile(path.c_str());
     if (in == nullptr)
         return false;
     forEachLine(in, handler);

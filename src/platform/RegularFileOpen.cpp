@@ -19,10 +19,12 @@ bool regularFileForReading(int descriptor)
 
 }
 
-std::FILE *openRegularFile(const std::string &path)
+std::FILE *openRegularFile(const char *path)
 {
+    if (path == nullptr)
+        return nullptr;
     // O_NONBLOCK keeps the open of a named pipe from waiting for a writer.
-    int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
     std::FILE *file = regularFileForReading(descriptor) ? fdopen(descriptor, "rb") : nullptr;
