@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "MDFile.h"
+#include "platform/RegularFileOpen.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ const int minExifSegmentLength = 16;
 const int maxCount = 1000;
 const std::int32_t maxData = 500000;
 const int maxTextLength = 256;
+// The longest text that the value field holds.
+const int maxFieldTextLength = 4;
 // UserComment: an 8-byte character code, then the text.
 const int commentCodeLength = 8;
 const int maxCommentCount = 300;
@@ -64,6 +67,35 @@ enum Tag {
 };
 
 enum Type { byteType = 1, shortType = 3 };
+
+// The texts of IFD0 and IFD1.
+bool isTextTag(int tag)
+{
+    switch (tag) {
+    case imageDescription:
+    case make:
+    case model:
+    case dateTime:
+    case artist:
+    case copyright:
+        return true;
+    }
+    return false;
+}
+
+// The tags of IFD0 and IFD1 that the reader uses.
+bool isMainTag(int tag)
+{
+    switch (tag) {
+    case orientation:
+    case thumbnailOffset:
+    case thumbnailLength:
+    case exifPointer:
+    case gpsPointer:
+        return true;
+    }
+    return isTextTag(tag);
+}
 
 std::string upToNul(const unsigned char *bytes, std::size_t count)
 {
@@ -117,7 +149,7 @@ struct ExifReader::Position {
 };
 
 ExifReader::ExifReader(const std::string &path, MDFile *target)
-    : file(std::fopen(path.c_str(), "rb")), target(target)
+    : file(openRegularFile(path.c_str())), target(target)
 {
     // The reader keeps its own block of the file.
     if (file != nullptr)
@@ -209,12 +241,19 @@ bool ExifReader::readMainEntries(int count, Pointers &pointers)
     return true;
 }
 
+// Only the entries that the reader uses are checked: the others, padding
+// and makers' tags included, are passed over whatever they hold. The
+// characters of a short text are no offset, so they meet no data check.
 bool ExifReader::entryInRange(const Entry &entry)
 {
+    if (!isMainTag(entry.tag))
+        return true;
     if (entry.count < 0 || entry.count > maxCount) {
         std::cout << "ERROR: unexpected value for count: " << entry.count << '\n';
         return false;
     }
+    if (isTextTag(entry.tag) && entry.count <= maxFieldTextLength)
+        return true;
     if (entry.value < 0 || entry.value > maxData) {
         std::cout << "ERROR: unexpected value for data: " << entry.value << '\n';
         return false;
@@ -345,7 +384,7 @@ ExifReader::Entry ExifReader::readEntry()
 // A text of at most four bytes is held in the value field itself.
 std::string ExifReader::text(const Entry &entry)
 {
-    if (entry.count <= 4)
+    if (entry.count <= maxFieldTextLength)
         return upToNul(entry.field, static_cast<std::size_t>(entry.count));
     return readString(blockOffset(entry.value), entry.count);
 }

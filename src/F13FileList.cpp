@@ -12,6 +12,7 @@
 #include "Fltk13GUI.h"
 #include "GroupScope.h"
 #include "MDFolder.h"
+#include "platform/RegularFileOpen.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const int largestThumbnail = 99999;
 // Exactly size bytes from offset on, or nothing when the file holds fewer.
 bool readBytes(const std::string &path, long offset, std::vector<unsigned char> &bytes)
 {
-    FILE *in = std::fopen(path.c_str(), "rb");
+    FILE *in = openRegularFile(path.c_str());
     if (in == nullptr)
         return false;
     bool complete = offset >= 0 && std::fseek(in, offset, SEEK_SET) == 0 &&

@@ -6,8 +6,9 @@
 #include <new>
 
 #include <FL/Fl.H>
-#include <FL/fl_utf8.h>
 #include <jpeglib.h>
+
+#include "platform/RegularFileOpen.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ void decodeJpeg(JpegDecodeJob *job)
 
 Fl_JPEG_ImageFast::Fl_JPEG_ImageFast(const char *filename, int maxSize) : Fl_RGB_Image(nullptr, 0, 0, 3, 0)
 {
-    FILE *file = fl_fopen(filename, "rb");
+    FILE *file = openRegularFile(filename);
     if (!file)
         return;
     JpegDecodeJob job = {};

@@ -2,7 +2,6 @@
 #define TOLVEX_LINE_GRAMMAR_H
 
 #include <functional>
-#include <istream>
 #include <string>
 
 // One line of the database or configuration file, classified by the grammar
@@ -20,8 +19,10 @@ struct GrammarLine {
 // Nothing is trimmed.
 GrammarLine classifyLine(const std::string &line);
 
-// Hands every line of in to handler, without its line feed and without one
-// carriage return before it, so that CR LF files read like LF files.
-void forEachLine(std::istream &in, const std::function<void(const std::string &)> &handler);
+// Hands every line of the file at path to handler, without its line feed and
+// without one carriage return before it, so that CR LF files read like LF
+// files. False, with nothing handed over, when path is not a regular file
+// that can be opened for reading.
+bool forEachLineOfFile(const std::string &path, const std::function<void(const std::string &)> &handler);
 
 #endif

@@ -1,6 +1,5 @@
 #include "MDConfig.h"
 
-#include <fstream>
 #include <iostream>
 
 #include "LineGrammar.h"
@@ -9,16 +8,13 @@ MDConfig::MDConfig(const std::string &fileName) : fileName(fileName) {}
 
 bool MDConfig::load()
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        std::cerr << "Error loading config file " << fileName << std::endl;
-        return false;
-    }
-    forEachLine(in, [this](const std::string &line) {
+    bool opened = forEachLineOfFile(fileName, [this](const std::string &line) {
         if (!line.empty())
             parseLine(line);
     });
-    return true;
+    if (!opened)
+        std::cerr << "Error loading config file " << fileName << std::endl;
+    return opened;
 }
 
 bool MDConfig::parseLine(std::string line)

@@ -1,6 +1,5 @@
 #include "MDFolder.h"
 
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -63,17 +62,14 @@ MDFile *MDFolder::findFile(const std::string &name) const
 
 bool MDFolder::load()
 {
-    std::ifstream in(databasePath, std::ios::binary);
-    if (!in) {
-        std::cerr << "Error loading database file " << databasePath << std::endl;
-        return false;
-    }
     currentFile = nullptr;
-    forEachLine(in, [this](const std::string &line) {
+    bool opened = forEachLineOfFile(databasePath, [this](const std::string &line) {
         if (!line.empty())
             parseLine(line);
     });
-    return true;
+    if (!opened)
+        std::cerr << "Error loading database file " << databasePath << std::endl;
+    return opened;
 }
 
 void MDFolder::parseLine(const std::string &line)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "GLCheck.h"
+#include "platform/RegularFileOpen.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ uint64_t bytesLeft(std::FILE *file)
 
 std::unique_ptr<DDSImage> loadDDS(const char *path, int *mipCount, bool *cubeMap)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path));
     if (!file)
         return nullptr;
     unsigned char header[headerSize];

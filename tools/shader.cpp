@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GLCheck.h"
+#include "platform/RegularFileOpen.h"
 
 int uniformWarningCount = 0;
 
@@ -54,7 +55,7 @@ void setUniform(GLhandleARB program, const char *name, SetCall set)
 
 std::string readTextFile(const char *path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path));
     if (!file)
         failToOpen(path);
     std::fseek(file.get(), 0, SEEK_END);

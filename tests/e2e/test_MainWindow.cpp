@@ -2,6 +2,7 @@
 
 #include "ExifBuilder.h"
 #include "JpegFiles.h"
+#include "NamedPipes.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 
@@ -51,6 +52,27 @@ TEST_F(MainWindowProgram, ctrlQAndOkExitWithoutWriting)
     program.click(dialog, 260, 82);
     EXPECT_EQ(0, program.waitForExit());
     EXPECT_FALSE(fileExists(photos / ".metadata.tvx"));
+}
+
+// Rows: "..", .metadata.tvx, a.jpg, b.jpg, pipe.jpg. Neither pipe is waited
+// for: the folder opens without its database and pipe.jpg is shown as a
+// file that does not open.
+TEST_F(MainWindowProgram, namedPipesInTheFolderAreFilesThatDoNotOpen)
+{
+    makeNamedPipe(photos / ".metadata.tvx");
+    makeNamedPipe(photos / "pipe.jpg");
+    RunningProgram program({photos.path()});
+    std::string window = program.waitForWindow(title);
+    ASSERT_FALSE(window.empty()) << program.err();
+    EXPECT_NE(std::string::npos, program.err().find("Error loading database file " + photos / ".metadata.tvx\n"));
+    program.click(window, 100, 80 + 51 * 4);
+    program.key(window, "ctrl+q");
+    std::string dialog = program.waitForWindow("Exit without saving[?]");
+    ASSERT_FALSE(dialog.empty()) << program.out();
+    program.click(dialog, 260, 82);
+    EXPECT_EQ(0, program.waitForExit());
+    EXPECT_NE(std::string::npos, program.out().find(" loading " + photos / "pipe.jpg" + "  w x h 0 0\n"))
+        << program.out();
 }
 
 TEST_F(MainWindowProgram, aSaveThatFailsOnExitAsksFirst)

@@ -7,11 +7,13 @@
 #include <FL/Fl.H>
 
 #include "ChildProcess.h"
+#include "ExifBuilder.h"
 #include "F13FileList.h"
 #include "Fltk13GUI.h"
 #include "GuiTest.h"
 #include "JpegFiles.h"
 #include "MDApplication.h"
+#include "NamedPipes.h"
 #include "WarningCapture.h"
 
 namespace {
@@ -250,6 +252,31 @@ TEST_F(F13FileListThumbnailTest, onlyAPlaceInsideTheFileGivesAThumbnail)
     EXPECT_NE(nullptr, rowOf("largest.jpg")->button->image());
     for (const char *name : {"zero.jpg", "too-large.jpg", "words.jpg", "past-the-end.jpg", "negative.jpg", "short.jpg"})
         EXPECT_EQ(nullptr, rowOf(name)->button->image()) << name;
+}
+
+// The place that the EXIF pass found: a three-letter maker's name held in
+// its value field and a padding entry of 2060 bytes come before IFD1.
+TEST_F(F13FileListThumbnailTest, theThumbnailOfIfd1BehindAPaddingEntryIsShown)
+{
+    ExifIfd ifd0;
+    ifd0.text(0x10F, "DJI").data(0xEA1C, exifUndefined, 2060, Bytes(2060, 0)).next(ExifIfd().thumbnail(encodeJpeg(80, 60)));
+    writeBinaryFile(photos / "edited.jpg", exifJpeg(tiffBlock(ifd0)));
+    open();
+    Fl_Image *image = rowOf("edited.jpg")->button->image();
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(50, image->w());
+    EXPECT_EQ(37, image->h());
+}
+
+TEST_F(F13FileListThumbnailTest, aNamedPipeWithAStoredPlaceGetsNoThumbnailAndTheListIsBuiltWithoutWaiting)
+{
+    addPhoto("photo.jpg", encodeJpeg(80, 60));
+    const std::string pipe = photos / "pipe.dat";
+    makeNamedPipe(pipe);
+    database += "[pipe.dat]\nthumbnailPosition=0\nthumbnailSize=100\n";
+    EXPECT_TRUE(endsWithoutWaitingForPipes({pipe}, [&] { open(); }));
+    EXPECT_NE(nullptr, rowOf("photo.jpg")->button->image());
+    EXPECT_EQ(nullptr, rowOf("pipe.dat")->button->image());
 }
 
 TEST_F(F13FileListThumbnailTest, folderRowsNeverShowAThumbnail)

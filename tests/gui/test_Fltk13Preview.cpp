@@ -9,6 +9,7 @@
 #include "Fltk13Preview.h"
 #include "GuiTest.h"
 #include "JpegFiles.h"
+#include "NamedPipes.h"
 
 namespace {
 
@@ -177,6 +178,21 @@ TEST_F(Fltk13PreviewTest, aFileThatDoesNotDecodeGivesNoImageAndIsTriedAgain)
     // The box goes on showing b, which the cache still holds.
     EXPECT_EQ(preview->getCacheEntry(0).image, preview->image());
     EXPECT_NE(std::string::npos, show("broken.jpg", "b.jpg", "c.jpg").find(" loading " + path("broken.jpg")));
+}
+
+TEST_F(Fltk13PreviewTest, aNamedPipeIsAFileThatDoesNotOpenAndTheNeighboursFollowWithoutWaiting)
+{
+    makeNamedPipe(path("pipe.jpg"));
+    OutputCapture capture;
+    bool ended = endsWithoutWaitingForPipes(
+        {path("pipe.jpg")}, [&] { preview->showImages(path("pipe.jpg"), 1, path("a.jpg"), 1, path("c.jpg"), 1); });
+    capture.stop();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ("cache [__]\n" + loading("pipe.jpg", 0, 0) + loading("a.jpg") + loading("c.jpg"), capture.out());
+    EXPECT_EQ("", capture.err());
+    EXPECT_EQ(nullptr, preview->getCacheEntry(1).image);
+    EXPECT_NE(nullptr, preview->getCacheEntry(0).image);
+    EXPECT_NE(nullptr, preview->getCacheEntry(2).image);
 }
 
 TEST_F(Fltk13PreviewTest, aFolderAsCurrentKeepsTheShownImageUntilTheCacheDropsIt)

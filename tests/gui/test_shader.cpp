@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GlTestWindow.h"
+#include "NamedPipes.h"
 #include "TestFiles.h"
 #include "shader.h"
 
@@ -145,6 +146,20 @@ TEST_F(ShaderTest, aMissingVertexFileEndsTheProgramBeforeTheFragmentFileIsTried)
         testing::ExitedWithCode(1), "^Unable to open file " + missing + "$");
     EXPECT_EQ("loading vertex shader: " + missing + "\n", fileContent(childOutput));
     std::remove(childOutput.c_str());
+}
+
+TEST_F(ShaderTest, aNamedPipeIsASourceThatDoesNotOpen)
+{
+    // The child process runs this test again from its start and makes the
+    // pipe anew at the same path.
+    const std::string pipe = TOLVEX_BINARY_DIR "/shader-source.pipe";
+    std::remove(pipe.c_str());
+    makeNamedPipe(pipe);
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_TRUE(endsWithoutWaitingForPipes({pipe}, [&] {
+        EXPECT_EXIT(readTextFile(pipe.c_str()), testing::ExitedWithCode(1), "^Unable to open file " + pipe + "$");
+    }));
+    std::remove(pipe.c_str());
 }
 
 TEST_F(ShaderTest, readTextFileKeepsEveryByte)

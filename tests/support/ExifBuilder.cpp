@@ -76,6 +76,12 @@ ExifIfd &ExifIfd::field(unsigned tag, unsigned type, std::uint32_t count, const 
     return add(tag, type, count, fourBytes);
 }
 
+ExifIfd &ExifIfd::thumbnail(const Bytes &jpeg)
+{
+    data(0x201, exifLong, 1, jpeg);
+    return number(0x202, exifLong, static_cast<std::uint32_t>(jpeg.size()));
+}
+
 ExifIfd &ExifIfd::pointer(unsigned tag, const ExifIfd &ifd)
 {
     add(tag, exifLong, 1, {});

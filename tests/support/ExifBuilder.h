@@ -51,6 +51,10 @@ public:
     ExifIfd &data(unsigned tag, unsigned type, std::uint32_t count, const Bytes &bytes);
     // The four bytes of the value field as given, whatever type and count say.
     ExifIfd &field(unsigned tag, unsigned type, std::uint32_t count, const Bytes &fourBytes);
+    // A thumbnail as IFD1 holds it: JPEGInterchangeFormat with the offset of
+    // the JPEG bytes, laid out after the directory, and
+    // JPEGInterchangeFormatLength with their length.
+    ExifIfd &thumbnail(const Bytes &jpeg);
     // A LONG entry holding the offset of a directory laid out after this one.
     ExifIfd &pointer(unsigned tag, const ExifIfd &ifd);
     // The directory that this one's next-directory offset leads to.

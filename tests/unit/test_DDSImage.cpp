@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "DdsFiles.h"
+#include "NamedPipes.h"
 #include "TestFiles.h"
 #include "TxOpenGLTex.h"
 
@@ -157,6 +158,11 @@ TEST_F(DDSImageTest, filesThatAreNoDdsImagesGiveNone)
 {
     EXPECT_EQ(nullptr, loadDDS((folder / "missing.dds").c_str()));
     EXPECT_EQ(nullptr, loadDDS(folder.path().c_str()));
+    const std::string pipe = folder / "pipe.dds";
+    makeNamedPipe(pipe);
+    std::unique_ptr<DDSImage> piped;
+    EXPECT_TRUE(endsWithoutWaitingForPipes({pipe}, [&] { piped = loadDDS(pipe.c_str()); }));
+    EXPECT_EQ(nullptr, piped);
     Bytes file = ddsFile(dxt(4, 4, 8, 0), countingBytes(8));
     EXPECT_EQ(nullptr, loadBytes(Bytes(file.begin(), file.begin() + 127)));
     EXPECT_EQ(noMipCount, mipCount);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "ExifBuilder.h"
@@ -12,6 +13,7 @@
 #include "FuzzSeeds.h"
 #include "MDFile.h"
 #include "MDFolder.h"
+#include "NamedPipes.h"
 #include "TestFiles.h"
 
 namespace {
@@ -202,6 +204,26 @@ TEST_F(ExifReaderTest, aMissingFileReadsAsNoExifBlock)
     EXPECT_TRUE(missing.properties.empty());
 }
 
+TEST_F(ExifReaderTest, aNamedPipeReadsAsAFileThatDoesNotOpenAndTheFolderOpensOnWithoutWaiting)
+{
+    const std::string pipe = folder / "pipe.jpg";
+    makeNamedPipe(pipe);
+    MDFile piped("pipe.jpg", folder.path());
+    bool result = true;
+    EXPECT_TRUE(endsWithoutWaitingForPipes({pipe}, [&] { result = ExifReader(pipe, &piped).read(); }));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(piped.properties.empty());
+
+    writeBinaryFile(folder / "photo.jpg", exifJpeg(tiffBlock(ExifIfd().text(modelTag, "Camera"))));
+    std::unique_ptr<MDFolder> opened;
+    OutputCapture capture;
+    EXPECT_TRUE(endsWithoutWaitingForPipes({pipe}, [&] { opened = std::make_unique<MDFolder>(folder.path()); }));
+    capture.stop();
+    EXPECT_EQ("photo.jpg\npipe.jpg\n", capture.out());
+    EXPECT_EQ("Camera", opened->findFile("photo.jpg")->getProperty("deviceModel")->value);
+    EXPECT_TRUE(opened->findFile("pipe.jpg")->properties.empty());
+}
+
 TEST_F(ExifReaderTest, outOfRangeValuesEndTheMainWalkWithTheirLine)
 {
     ExifIfd exif;
@@ -220,6 +242,9 @@ TEST_F(ExifReaderTest, outOfRangeValuesEndTheMainWalkWithTheirLine)
     largest.text(modelTag, "Kept");
     for (int i = 1; i < 1000; ++i)
         largest.number(0x1234, exifLong, 0);
+    const std::vector<std::string> walkedOn = {"deviceManufacturer=Maker", "deviceModel=Lost", "thumbnailSize=99",
+                                               "ISOSpeed=200", "Latitude=10"};
+    const std::vector<std::string> ended = {"deviceManufacturer=Maker", "ISOSpeed=200"};
     const struct {
         const char *name;
         ExifIfd ifd0;
@@ -227,16 +252,27 @@ TEST_F(ExifReaderTest, outOfRangeValuesEndTheMainWalkWithTheirLine)
         std::vector<std::string> values;
     } cases[] = {
         {"1000 entries in IFD0, the most allowed", largest, "", {"deviceModel=Kept"}},
-        {"entry count 1001", damagedAfterPointer(0x1234, exifLong, 1001, 0),
-         "ERROR: unexpected value for count: 1001\n", {"deviceManufacturer=Maker", "ISOSpeed=200"}},
-        {"entry count -1", damagedAfterPointer(0x1234, exifLong, 0xFFFFFFFF, 0),
-         "ERROR: unexpected value for count: -1\n", {"deviceManufacturer=Maker", "ISOSpeed=200"}},
-        {"data 500001 of a passed-over tag", damagedAfterPointer(0x1234, exifLong, 1, 500001),
-         "ERROR: unexpected value for data: 500001\n", {"deviceManufacturer=Maker", "ISOSpeed=200"}},
+        {"count 1001 of a used tag", damagedAfterPointer(0x112, exifShort, 1001, 1),
+         "ERROR: unexpected value for count: 1001\n", ended},
+        {"count -1 of a used tag", damagedAfterPointer(0x202, exifLong, 0xFFFFFFFF, 0),
+         "ERROR: unexpected value for count: -1\n", ended},
+        {"data 500001 of a used tag", damagedAfterPointer(0x201, exifLong, 1, 500001),
+         "ERROR: unexpected value for data: 500001\n", ended},
         {"data with the top bit set", damagedAfterPointer(0x112, exifLong, 1, 0x80000000),
-         "ERROR: unexpected value for data: -2147483648\n", {"deviceManufacturer=Maker", "ISOSpeed=200"}},
-        {"count 1000 and data 500000, the largest allowed", damagedAfterPointer(0x1234, exifLong, 1000, 500000), "",
-         {"deviceManufacturer=Maker", "deviceModel=Lost", "thumbnailSize=99", "ISOSpeed=200", "Latitude=10"}},
+         "ERROR: unexpected value for data: -2147483648\n", ended},
+        {"count 1001 of a text held at an offset", damagedAfterPointer(0x8298, exifAscii, 1001, 0),
+         "ERROR: unexpected value for count: 1001\n", ended},
+        {"data 500001 of a text of five bytes", damagedAfterPointer(0x13B, exifAscii, 5, 500001),
+         "ERROR: unexpected value for data: 500001\n", ended},
+        {"count 1001 of a passed-over tag", damagedAfterPointer(0x1234, exifLong, 1001, 0), "", walkedOn},
+        {"count -1 of a passed-over tag", damagedAfterPointer(0x1234, exifLong, 0xFFFFFFFF, 0), "", walkedOn},
+        {"data 500001 of a passed-over tag", damagedAfterPointer(0x1234, exifLong, 1, 500001), "", walkedOn},
+        {"data with the top bit set of a passed-over tag", damagedAfterPointer(0x1234, exifLong, 1, 0x80000000), "",
+         walkedOn},
+        {"count 1000 and data 500000 of a used tag, the largest allowed",
+         damagedAfterPointer(0x112, exifLong, 1000, 500000), "",
+         {"deviceManufacturer=Maker", "storageOrientation=500000", "deviceModel=Lost", "thumbnailSize=99",
+          "ISOSpeed=200", "Latitude=10"}},
         {"1001 entries in IFD0", ExifIfd().text(modelTag, "Lost").declaredCount(1001),
          "ERROR: unexpected value for fieldCount: 1001\n", {}},
         {"no entries in IFD0", ExifIfd().declaredCount(0).next(thumbnail), "", {}},
@@ -256,7 +292,10 @@ TEST_F(ExifReaderTest, outOfRangeValuesEndTheMainWalkWithTheirLine)
     }
 }
 
-TEST_F(ExifReaderTest, shortTextsLiveInTheValueFieldAndMeetTheDataCheck)
+// The characters of a text of up to four bytes fill the value field, which
+// is then no offset: "DJI" reads as 4803140 in a little-endian block, "HTC"
+// as 1213481728 in a big-endian one.
+TEST_F(ExifReaderTest, shortTextsLiveInTheValueFieldWithoutTheDataCheck)
 {
     const struct {
         ByteOrder order;
@@ -267,16 +306,81 @@ TEST_F(ExifReaderTest, shortTextsLiveInTheValueFieldAndMeetTheDataCheck)
     } cases[] = {
         {ByteOrder::little, 2, {'a', 0, 0, 0}, "a", ""},
         {ByteOrder::little, 3, {'a', 'b', 0, 0}, "ab", ""},
-        {ByteOrder::little, 4, {'a', 'b', 0, 0}, "ab", ""},
-        {ByteOrder::little, 4, {'a', 'b', 'c', 0}, "<none>", "ERROR: unexpected value for data: 6513249\n"},
+        {ByteOrder::little, 4, {'D', 'J', 'I', 0}, "DJI", ""},
+        {ByteOrder::little, 4, {'a', 'b', 'c', 'd'}, "abcd", ""},
         {ByteOrder::big, 1, {0, 0, 0, 0}, "", ""},
-        {ByteOrder::big, 2, {'a', 0, 0, 0}, "<none>", "ERROR: unexpected value for data: 1627389952\n"},
+        {ByteOrder::big, 3, {'M', '1', 0, 0}, "M1", ""},
+        {ByteOrder::big, 4, {'H', 'T', 'C', 0}, "HTC", ""},
+        // Five bytes and more lie at an offset, which the data check bounds.
+        {ByteOrder::little, 5, {'a', 'b', 'c', 'd'}, "<none>", "ERROR: unexpected value for data: 1684234849\n"},
+        {ByteOrder::big, 5, {'H', 'T', 'C', 0}, "<none>", "ERROR: unexpected value for data: 1213481728\n"},
     };
     for (const auto &c : cases) {
-        std::string name = orderName(c.order) + " " + std::string(c.field.begin(), c.field.end());
+        std::string name = orderName(c.order) + " " + std::to_string(c.count) + " " +
+                           std::string(c.field.begin(), c.field.end());
         EXPECT_TRUE(read(ExifIfd(c.order).field(makeTag, exifAscii, c.count, c.field))) << name;
         EXPECT_EQ(c.value, value("deviceManufacturer")) << name;
         EXPECT_EQ(c.line, out) << name;
+    }
+}
+
+namespace {
+
+// IFD0 as cameras and editors write it: the maker's name, the model, the
+// orientation, the date and the two pointers, then, when edited on Windows,
+// a padding entry of 2060 bytes; IFD1 holds the thumbnail.
+ExifIfd cameraIfd0(ByteOrder order, const std::string &maker, const std::string &model, bool padded,
+                   const Bytes &thumbnail)
+{
+    ExifIfd exif(order);
+    exif.rationals(0x829A, {{1, 500}}).number(0x8827, exifShort, 100);
+    ExifIfd gps(order);
+    gps.text(1, "N").rationals(2, {{22, 1}, {30, 1}, {0, 1}}).text(3, "E").rationals(4, {{114, 1}, {6, 1}, {0, 1}});
+    ExifIfd ifd0(order);
+    ifd0.text(makeTag, maker)
+        .text(modelTag, model)
+        .number(0x112, exifShort, 6)
+        .text(0x132, "2021:06:01 12:00:00")
+        .pointer(exifPointerTag, exif)
+        .pointer(gpsPointerTag, gps);
+    if (padded)
+        ifd0.data(0xEA1C, exifUndefined, 2060, joined({0x1C, 0xEA}, Bytes(2058, 0)));
+    return ifd0.next(ExifIfd(order).thumbnail(thumbnail));
+}
+
+}
+
+TEST_F(ExifReaderTest, thePhotographsOfRealCamerasAreReadWhole)
+{
+    const Bytes thumbnail = encodeJpeg(16, 12);
+    const struct {
+        const char *name;
+        ByteOrder order;
+        const char *maker, *model;
+        bool padded;
+    } cases[] = {
+        {"a drone", ByteOrder::little, "DJI", "FC3411", false},
+        {"a phone", ByteOrder::big, "HTC", "HTC One", false},
+        {"a phone", ByteOrder::little, "ZTE", "Blade", false},
+        {"a file tagged with exiftool", ByteOrder::big, "Kestrin", "M1", false},
+        {"a photograph edited on Windows", ByteOrder::little, "Kestrin", "Kestrin K-1", true},
+        {"a photograph edited on Windows", ByteOrder::big, "LGE", "G6", true},
+    };
+    for (const auto &c : cases) {
+        std::string name = std::string(c.name) + ", " + orderName(c.order) + ", " + c.maker;
+        Bytes photo = exifJpeg(tiffBlock(cameraIfd0(c.order, c.maker, c.model, c.padded, thumbnail)));
+        auto thumbnailAt = std::search(photo.begin(), photo.end(), thumbnail.begin(), thumbnail.end());
+        ASSERT_TRUE(read(photo)) << name;
+        EXPECT_EQ((std::vector<std::string>{std::string("deviceManufacturer=") + c.maker,
+                                            std::string("deviceModel=") + c.model, "storageOrientation=6",
+                                            "dateTime=2021:06:01 12:00:00",
+                                            "thumbnailPosition=" + std::to_string(thumbnailAt - photo.begin()),
+                                            "thumbnailSize=" + std::to_string(thumbnail.size()),
+                                            "ExposureTime=0.002", "ISOSpeed=100", "Longitude=114.1",
+                                            "Latitude=22.5"}),
+                  values())
+            << name;
+        EXPECT_EQ("", out) << name;
     }
 }
 
@@ -568,16 +672,18 @@ std::string decimal(double value)
 
 // The exiftool arguments that write photograph i (0 to 15) with known values:
 // the first eight little-endian, the others big-endian, orientations 1 to 8.
+// Three makers' names and a model of two letters lie in the value field.
 std::string exiftoolWriteArguments(int i, const std::string &thumbnail)
 {
+    const std::map<int, std::string> shortMakers = {{7, "DJI"}, {13, "LGE"}, {14, "HTC"}};
     char date[32];
     std::snprintf(date, sizeof date, "2012:11:12 10:%02d:00", i);
     const char *flashes[] = {"0", "1", "16", "25"};
     std::string n = std::to_string(i);
     // A "#" after the tag writes the number as it stands.
     const std::pair<const char *, std::string> tags[] = {
-        {"Make", "Maker " + n},
-        {"Model", "Model " + n},
+        {"Make", shortMakers.count(i) ? shortMakers.at(i) : "Maker " + n},
+        {"Model", i == 15 ? "M1" : "Model " + n},
         {"ImageDescription", "Title " + n},
         {"Artist", "Artist " + n},
         {"Copyright", "Copyright " + n},

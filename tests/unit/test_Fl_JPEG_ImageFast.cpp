@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ChildProcess.h"
 #include "Fl_JPEG_ImageFast.h"
 #include "JpegFiles.h"
+#include "NamedPipes.h"
 #include "TestFiles.h"
 #include "WarningCapture.h"
 
@@ -211,6 +213,18 @@ TEST_F(Fl_JPEG_ImageFastTest, aFileThatDoesNotOpenGivesAnEmptyImageOfDepthThreeW
     Fl_JPEG_ImageFast image((folder / "missing.jpg").c_str(), 800);
     expectEmptyImage(image, 3);
     EXPECT_TRUE(recordedWarnings.empty());
+
+    // Neither a folder nor a named pipe is opened: a pipe would wait for a writer.
+    const std::string pipe = folder / "pipe.jpg";
+    makeNamedPipe(pipe);
+    makeFolder(folder / "folder.jpg");
+    for (const std::string &path : {pipe, folder / "folder.jpg"}) {
+        std::unique_ptr<Fl_JPEG_ImageFast> other;
+        EXPECT_TRUE(endsWithoutWaitingForPipes({pipe}, [&] { other = std::make_unique<Fl_JPEG_ImageFast>(path.c_str(), 800); }))
+            << path;
+        expectEmptyImage(*other, 3);
+        EXPECT_TRUE(recordedWarnings.empty()) << path;
+    }
 }
 
 TEST_F(Fl_JPEG_ImageFastTest, aStreamFailingAfterItsBufferExistsWarnsOnceWithoutALineEnd)

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "LineGrammar.h"
 #include "MDConfig.h"
 #include "MDFolder.h"
@@ -54,10 +52,15 @@ TEST(LineGrammar, classifiesEveryKindOfLine)
 
 TEST(LineGrammar, dropsOneCarriageReturnBeforeEachLineEnd)
 {
-    std::istringstream in("one\r\ntwo\r\r\nthree\nlast without end\r");
+    // The long line has no length limit; its CR LF lies across the 64 KiB
+    // pieces in which the file is read.
+    const std::string start = "one\r\ntwo\r\r\nthree\n";
+    const std::string longLine(65535 - start.size(), 'x');
+    TempFolder folder;
+    writeTextFile(folder / "lines.txt", start + longLine + "\r\nlast without end\r");
     std::vector<std::string> lines;
-    forEachLine(in, [&lines](const std::string &line) { lines.push_back(line); });
-    EXPECT_EQ((std::vector<std::string>{"one", "two\r", "three", "last without end"}), lines);
+    EXPECT_TRUE(forEachLineOfFile(folder / "lines.txt", [&lines](const std::string &line) { lines.push_back(line); }));
+    EXPECT_EQ((std::vector<std::string>{"one", "two\r", "three", longLine, "last without end"}), lines);
 }
 
 // The same text read by both readers: the database keeps the first pair of a

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "MDConfig.h"
+#include "NamedPipes.h"
 #include "TestFiles.h"
 
 namespace {
@@ -74,6 +77,28 @@ TEST_F(MDConfigTest, anyNonEmptyOrderLineListsTheKey)
     for (const auto &c : cases) {
         read(std::string("[k]\n") + c.lines);
         EXPECT_EQ(c.order, key(0).order) << c.lines;
+    }
+}
+
+TEST_F(MDConfigTest, aFileThatIsMissingOrNoRegularFileLoadsNoKeysWithAMessage)
+{
+    const std::string path = folder / "tolvex.ini";
+    const struct {
+        const char *name;
+        void (*make)(const std::string &);
+    } cases[] = {{"missing", nullptr}, {"a folder", makeFolder}, {"a named pipe", makeNamedPipe}};
+    for (const auto &c : cases) {
+        std::filesystem::remove(path);
+        if (c.make)
+            c.make(path);
+        MDConfig missing(path);
+        bool loaded = true;
+        OutputCapture capture;
+        EXPECT_TRUE(endsWithoutWaitingForPipes({path}, [&] { loaded = missing.load(); })) << c.name;
+        capture.stop();
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_TRUE(missing.getDefaultKeys().empty()) << c.name;
+        EXPECT_EQ("Error loading config file " + path + "\n", capture.err()) << c.name;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "MDFolder.h"
+#include "NamedPipes.h"
 #include "TestFiles.h"
 
 namespace {
@@ -140,11 +141,28 @@ TEST_F(MDFolderTest, theExifPassPrintsTheNameOfEveryEntryButFolders)
     EXPECT_EQ("A.jpg\nb.jpg\nc.txt\n", capture->out());
 }
 
-TEST_F(MDFolderTest, aFolderWithoutDatabaseOpensWithAMessage)
+TEST_F(MDFolderTest, aDatabaseThatIsMissingOrNoRegularFileOpensTheFolderWithAMessage)
 {
-    auto opened = open(folder.path());
-    EXPECT_FALSE(opened->getPath().empty());
-    EXPECT_EQ("Error loading database file " + folder / ".metadata.tvx" + "\n", capture->err());
+    const std::string database = folder / ".metadata.tvx";
+    const struct {
+        const char *name;
+        void (*make)(const std::string &);
+        std::string entries;
+    } cases[] = {
+        {"missing", nullptr, "A.jpg\nb.jpg\nc.txt\n"},
+        {"a folder", makeFolder, "A.jpg\nb.jpg\nc.txt\n"},
+        {"a named pipe", makeNamedPipe, ".metadata.tvx\nA.jpg\nb.jpg\nc.txt\n"},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(database);
+        if (c.make)
+            c.make(database);
+        std::unique_ptr<MDFolder> opened;
+        EXPECT_TRUE(endsWithoutWaitingForPipes({database}, [&] { opened = open(folder.path()); })) << c.name;
+        EXPECT_EQ(folder.path(), opened->getPath()) << c.name;
+        EXPECT_EQ("Error loading database file " + database + "\n", capture->err()) << c.name;
+        EXPECT_EQ(c.entries, capture->out()) << c.name;
+    }
 }
 
 TEST_F(MDFolderTest, theDatabaseFillsTheEntriesByItsRules)
