@@ -49,39 +49,125 @@ std::string windowPixel(const std::string &window, int x, int y)
     return hash == std::string::npos ? text : text.substr(hash, 7);
 }
 
+// The pixel once it has that colour, or as it is when the time is up.
+std::string pixelOnceShown(const std::string &window, int x, int y, const std::string &colour, int seconds = 20)
+{
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::string pixel = windowPixel(window, x, y);
+    for (; pixel != colour && std::chrono::steady_clock::now() < giveUp; pixel = windowPixel(window, x, y))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return pixel;
+}
+
+void zoomToLevel3(const std::string &window)
+{
+    for (int i = 0; i < wheelSteps; ++i)
+        commandOutput("xdotool mousemove --window " + window + " " + std::to_string(mapX) + " " +
+                      std::to_string(mapY) + " click 4");
+}
+
+// The tile server of the program on this machine, serving the tiles of folder.
+std::unique_ptr<TileServer> programTileServer(const std::string &folder, std::string &whyNot)
+{
+    int port = loopbackServerPort();
+    if (port == 0) {
+        whyNot = "the program's tile server " + tileServerBaseUrl + " is not on this machine";
+        return nullptr;
+    }
+    try {
+        return std::make_unique<TileServer>(folder, port);
+    } catch (const std::runtime_error &error) {
+        whyNot = error.what();
+        return nullptr;
+    }
+}
+
 }
 
 TEST(MapTilesProgram, aWheelZoomPastLevel3ShowsTheDownloadedTilesAndKeepsThemInTheCache)
 {
-    int port = loopbackServerPort();
-    if (port == 0)
-        GTEST_SKIP() << "the program's tile server " << tileServerBaseUrl << " is not on this machine";
     TempFolder served;
     writeSolidPng(served / "tile.png", 256, "lime");
     for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 8; ++y)
             std::filesystem::copy_file(served / "tile.png", servedTilePath(served.path(), 3, x, y));
     std::filesystem::remove_all(zoomFolderPath(3));
-    std::unique_ptr<TileServer> server;
-    try {
-        server = std::make_unique<TileServer>(served.path(), port);
-    } catch (const std::runtime_error &error) {
-        GTEST_SKIP() << error.what();
-    }
+    std::string whyNot;
+    std::unique_ptr<TileServer> server = programTileServer(served.path(), whyNot);
+    if (!server)
+        GTEST_SKIP() << whyNot;
     RunningProgram program({});
     std::string window = program.waitForWindow(title);
     ASSERT_FALSE(window.empty()) << program.err();
-    for (int i = 0; i < wheelSteps; ++i)
-        commandOutput("xdotool mousemove --window " + window + " " + std::to_string(mapX) + " " +
-                      std::to_string(mapY) + " click 4");
+    zoomToLevel3(window);
     // No further input: the tiles show as their downloads arrive.
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (windowPixel(window, mapX, mapY) != "#00FF00" && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ("#00FF00", windowPixel(window, mapX, mapY));
+    EXPECT_EQ("#00FF00", pixelOnceShown(window, mapX, mapY, "#00FF00"));
     program.key(window, "Escape");
     EXPECT_EQ(0, program.waitForExit());
     EXPECT_LE(4u, cachedTiles(3));
     EXPECT_NE(std::string::npos, program.out().find(tileServerBaseUrl + "cycle/3/3/3.png\n"));
     EXPECT_EQ(std::string::npos, program.out().find("curl ERROR"));
+}
+
+// Tiles whose sides pass what OpenGL takes: one of level 1 in the cache,
+// drawn from the start, and one of level 3 from the server, a small PNG that
+// the converter turns into a DDS file as wide. Both stay blank while the
+// tiles beside them show, and the program runs on until it is closed.
+TEST(MapTilesProgram, tilesThatOpenGLRefusesStayBlankAndTheProgramRunsOn)
+{
+    TempFolder served;
+    writeSolidPng(served / "tile.png", 256, "lime");
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            if (x == 3 && y == 4)  // south-west of longitude 0, latitude 0
+                writeTooWidePng(servedTilePath(served.path(), 3, x, y));
+            else
+                std::filesystem::copy_file(served / "tile.png", servedTilePath(served.path(), 3, x, y));
+    std::string whyNot;
+    std::unique_ptr<TileServer> server = programTileServer(served.path(), whyNot);
+    if (!server)
+        GTEST_SKIP() << whyNot;
+    struct LeftEmpty {
+        LeftEmpty() { clear(); }
+        ~LeftEmpty() { clear(); }
+        void clear() const
+        {
+            std::filesystem::remove_all(zoomFolderPath(1));
+            std::filesystem::remove_all(zoomFolderPath(3));
+        }
+    } levels;
+    // Level 1: the tile of the north-west too wide, the others lime.
+    for (int x = 0; x < 2; ++x) {
+        makeFolder(columnFolderPath(1, x));
+        for (int y = 0; y < 2; ++y) {
+            std::string dds = columnFolderPath(1, x) + "/" + zeroPad(y, 6) + ".dds";
+            if (x == 0 && y == 0)
+                writeBinaryFile(dds, tooWideDxt1File());
+            else
+                convertWithNvcompress(served / "tile.png", dds);
+        }
+    }
+
+    RunningProgram program({});
+    std::string window = program.waitForWindow(title);
+    ASSERT_FALSE(window.empty()) << program.err();
+    // The globe of 100 pixels radius around the map's middle (750, 567):
+    // latitude 30 north at longitudes 30 east and west.
+    EXPECT_EQ("#00FF00", pixelOnceShown(window, 793, 517, "#00FF00"));
+    EXPECT_EQ("#000000", windowPixel(window, 707, 517));
+
+    zoomToLevel3(window);
+    // Radius 345 pixels: latitude 10 north at longitude 10 east, and 10 south
+    // at 10 west, inside the tile that OpenGL refuses.
+    EXPECT_EQ("#00FF00", pixelOnceShown(window, 809, 507, "#00FF00"));
+    std::string refusedDds = columnFolderPath(3, 3) + "/000004.dds";
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fileExists(refusedDds) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fileExists(refusedDds)) << "the too wide tile was never converted";
+    EXPECT_EQ("#000000", pixelOnceShown(window, 691, 627, "#000000"));
+    EXPECT_EQ("#00FF00", windowPixel(window, 809, 507));
+    EXPECT_TRUE(program.running());
+    program.key(window, "Escape");
+    EXPECT_EQ(0, program.waitForExit()) << program.err();
 }
