@@ -108,9 +108,8 @@ uint64_t chainBytes(GLenum format, uint64_t width, uint64_t height, uint64_t las
     return bytes;
 }
 
-// The largest side of a texture that the current GL context takes, asked
-// once; 0 while no context has answered (a reader of files outside any
-// context), which sets no limit.
+// The largest side of a texture that the GL context takes, asked once it is
+// current. Without a context (files read outside the map) it sets no limit.
 uint32_t largestSide()
 {
     static GLint side = 0;
@@ -182,10 +181,12 @@ std::unique_ptr<DDSImage> loadDDS(const char *path, int *mipCount, bool *cubeMap
     uint64_t faces = sixFaces ? cubeMapFaces : 1;
     size = capped(size * faces);
 
+    if (!sideFits(width) || !sideFits(height))
+        return nullptr;
     // A texture always reads the largest level of every face: a header that
     // announces less, or more than the file holds, is refused before anything
     // is allocated.
-    if (!sideFits(width) || !sideFits(height) || size > largestByteCount || size < faces * chainBytes(image->format, width, height, 0) ||
+    if (size > largestByteCount || size < faces * chainBytes(image->format, width, height, 0) ||
         size > bytesLeft(file.get()))
         return nullptr;
     image->data.reset(new unsigned char[size]);

@@ -20,8 +20,9 @@ struct DDSImage {
 // Reads a DXT1, DXT3 or DXT5 file, or one of uncompressed pixels of 1, 3 or
 // 4 bytes. None when the file cannot be read, holds another format, has a
 // side of 0 or one beyond what the current GL context takes, or its data is
-// shorter than its header announces or than the largest level of each face. The places given receive the header's mip-map count and
-// cube-map flag as soon as they are read, also when the file is refused later.
+// shorter than its header announces or than the largest level of each face.
+// The places given receive the header's mip-map count and cube-map flag as
+// soon as they are read, also when the file is refused later.
 std::unique_ptr<DDSImage> loadDDS(const char *path, int *mipCount = nullptr, bool *cubeMap = nullptr);
 
 // An OpenGL texture, 2-D or a cube map, uploaded once from a DDS image; it

@@ -252,7 +252,8 @@ TEST_F(TxOpenGLTexTest, aFileWithASideBeyondWhatTheContextTakesIsRefused)
         DdsHeader header;
         header.width = each.width;
         header.height = each.height;
-        EXPECT_EQ(each.read, load(header, countingBytes((each.width + 3) / 4 * ((each.height + 3) / 4) * 8)) != nullptr);
+        size_t blocks = (each.width + 3) / 4 * ((each.height + 3) / 4);
+        EXPECT_EQ(each.read, load(header, countingBytes(blocks * 8)) != nullptr);
     }
     writeBinaryFile(folder / "wide.dds", tooWideDxt1File());
     EXPECT_EQ(nullptr, loadDDS((folder / "wide.dds").c_str()));

@@ -170,7 +170,7 @@ TEST(MapTileLevel, aViewCentredOnThePoleShowsTheFirstRowThatItsCornersReach)
         for (int x = 0; x < 64; ++x)
             EXPECT_EQ((TilePosition{x, latitude > 0 ? 0 : 63}), tiles[x]);
     }
-    EXPECT_TRUE(level.visibleTiles(500, 310, 12000, 0, 90).empty()) << "a smaller view of the pole reaches no tile";
+    EXPECT_TRUE(level.visibleTiles(500, 310, 12000, 0, 90).empty()) << "a view of less of the globe reaches none";
 }
 
 TEST(MapTileLevel, theWholeLevelsComeOnlyFromTheCacheAndNeverDownload)
