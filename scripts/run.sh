@@ -5,8 +5,9 @@ set -eu
 source "$(dirname "$0")/setup.sh"
 install_missing_packages
 
-# The program's own map settings, whatever the last test build set.
-configure_and_build "$repo/build" -UTOLVEX_TILE_SERVER_BASE_URL -UTOLVEX_MAP_CACHE_DIR
+# Only the program, with the map settings of build/ (TOLVEX_TILE_SERVER_BASE_URL
+# and the others as last configured), not the tests' own.
+configure_and_build "$repo/build" tolvex.bin -DTOLVEX_TEST_MAP_SETTINGS=OFF
 
 cd "$repo/bin"
 if [ $# -ge 1 ]; then

@@ -20,10 +20,11 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# configure_and_build BUILD_DIR [CMAKE_ARGUMENTS...]
+# configure_and_build BUILD_DIR TARGET [CMAKE_ARGUMENTS...]; TARGET "all"
+# builds everything.
 configure_and_build() {
-    local dir=$1
-    shift
+    local dir=$1 target=$2
+    shift 2
     cmake -S "$repo" -B "$dir" "$@"
-    cmake --build "$dir" -j "$jobs"
+    cmake --build "$dir" --target "$target" -j "$jobs"
 }

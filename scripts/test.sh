@@ -5,12 +5,11 @@ set -eu
 source "$(dirname "$0")/setup.sh"
 install_missing_packages
 
-# No test may reach beyond this machine or write into the user's tile cache.
-configure_and_build "$repo/build" \
-    -DTOLVEX_TILE_SERVER_BASE_URL=http://127.0.0.1:9/ \
-    -DTOLVEX_MAP_CACHE_DIR="$repo/build/test-tile-cache/"
-configure_and_build "$repo/build-asan" -DTOLVEX_SANITIZE=ON
-configure_and_build "$repo/build-fuzz" -DTOLVEX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# No test may reach beyond this machine or write into the user's tile cache:
+# a tile server on 127.0.0.1 where nothing listens, a cache under build/.
+configure_and_build "$repo/build" all -DTOLVEX_TEST_MAP_SETTINGS=ON
+configure_and_build "$repo/build-asan" all -DTOLVEX_SANITIZE=ON -DTOLVEX_TEST_MAP_SETTINGS=ON
+configure_and_build "$repo/build-fuzz" all -DTOLVEX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 # fuzz TARGET: a minute of libFuzzer, seeded with the files that the tests wrote.
 fuzz() {

@@ -39,6 +39,15 @@ double margin(float s)
     return 1;
 }
 
+// The degrees from the view centre to the globe point in a corner of a
+// w x h pixel view (w x h GL units from the middle): 90 when the corner
+// lies beyond the globe, which then shows a whole hemisphere.
+double viewReach(int w, int h, double radius)
+{
+    double halfDiagonal = std::hypot(w, h);
+    return halfDiagonal < radius ? std::asin(halfDiagonal / radius) * degreesPerRadian : 90;
+}
+
 void globeVertex(float s, float t, double longitude, double latitude, double radius)
 {
     glTexCoord2f(s, t);
@@ -120,7 +129,9 @@ bool MapTile::loadTexture()
     if (!image)
         return false;
     texture = std::make_unique<TxOpenGLTex>(*image, 0, false);
-    return true;
+    if (!texture->isLoaded())
+        texture.reset();  // drawn as a tile whose file is missing
+    return texture != nullptr;
 }
 
 void MapTile::draw(double radius) const
@@ -213,8 +224,10 @@ std::vector<TilePosition> MapTileLevel::visibleTiles(int w, int h, double radius
         // The tiles end at the Mercator square's edge: a view wholly beyond
         // it, close to a pole, shows none (rather than a whole row of
         // tiles, all out of sight, at a level of thousands of columns).
+        // Its corners reach furthest, so that decides, not the height.
         double edge = tileYToLat(0, zoom);
-        if (latitude - latitudeSpan > edge || latitude + latitudeSpan < -edge)
+        double reach = viewReach(w, h, radius);
+        if (latitude - reach > edge || latitude + reach < -edge)
             return {};
         firstRow = latToTileY(latitude + latitudeSpan, zoom);
         lastRow = latToTileY(latitude - latitudeSpan, zoom);

@@ -36,7 +36,8 @@ public:
     MapTile(const MapTile &) = delete;
     MapTile &operator=(const MapTile &) = delete;
 
-    // Needs the map's GL context. False when the DDS file is missing or unreadable.
+    // Needs the map's GL context. False when the DDS file is missing or
+    // unreadable, or OpenGL refuses its image.
     bool loadTexture();
     // Asks the tile server for the image; the texture follows once the
     // download is collected.

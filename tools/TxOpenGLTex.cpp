@@ -109,6 +109,31 @@ uint64_t chainBytes(GLenum format, uint64_t width, uint64_t height, uint64_t las
     return bytes;
 }
 
+// The largest side of a texture that the GL context takes, asked once it is
+// current. Without a context (files read outside the map) it sets no limit.
+uint32_t largestSide()
+{
+    static GLint side = 0;
+    if (side <= 0)
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side > 0 ? static_cast<uint32_t>(side) : UINT32_MAX;
+}
+
+// OpenGL takes no texture with a side of 0 or beyond its largest.
+bool sideFits(uint32_t side)
+{
+    return side > 0 && side <= largestSide();
+}
+
+// Clears every error flag that OpenGL has set; true when there was one.
+bool clearGLErrors()
+{
+    bool failed = false;
+    while (glGetError() != GL_NO_ERROR)
+        failed = true;
+    return failed;
+}
+
 uint64_t bytesLeft(std::FILE *file)
 {
     long position = std::ftell(file);
@@ -157,6 +182,8 @@ std::unique_ptr<DDSImage> loadDDS(const char *path, int *mipCount, bool *cubeMap
     uint64_t faces = sixFaces ? cubeMapFaces : 1;
     size = capped(size * faces);
 
+    if (!sideFits(width) || !sideFits(height))
+        return nullptr;
     // A texture always reads the largest level of every face: a header that
     // announces less, or more than the file holds, is refused before anything
     // is allocated.
@@ -183,7 +210,12 @@ TxOpenGLTex::TxOpenGLTex(const DDSImage &image, int mipLevels, bool cubeMap)
     glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     if (cubeMap)
         glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    upload(image, mipLevels);
+    // Whatever OpenGL refuses of the image (a size beyond its limits, memory)
+    // leaves no texture, and no error behind for the caller's checks.
+    if (!upload(image, mipLevels)) {
+        glDeleteTextures(1, &textureId);
+        textureId = 0;
+    }
 }
 
 TxOpenGLTex::~TxOpenGLTex()
@@ -198,8 +230,9 @@ void TxOpenGLTex::bind() const
 }
 
 // Each level takes the bytes its sides give, consecutive in the data; the
-// upload ends at the first level that the data does not hold whole.
-void TxOpenGLTex::upload(const DDSImage &image, int mipLevels) const
+// upload ends at the first level that the data does not hold whole. False
+// when OpenGL refused a level, its error cleared.
+bool TxOpenGLTex::upload(const DDSImage &image, int mipLevels) const
 {
     bool compressed = isCompressed(image.format);
     GLint internalFormat = image.bytesPerPixel == 1 ? GL_LUMINANCE : image.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
@@ -207,8 +240,8 @@ void TxOpenGLTex::upload(const DDSImage &image, int mipLevels) const
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows are stored without padding
     uint64_t offset = 0;
-    bool dataLeft = true;
-    for (int face = 0; face < (cubeMap ? cubeMapFaces : 1) && dataLeft; ++face) {
+    bool dataLeft = true, refused = false;
+    for (int face = 0; face < (cubeMap ? cubeMapFaces : 1) && dataLeft && !refused; ++face) {
         GLenum target = cubeMap ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
         int w = width, h = height;
         for (int level = 0; level <= mipLevels && (w != 0 || h != 0); ++level) {
@@ -224,11 +257,14 @@ void TxOpenGLTex::upload(const DDSImage &image, int mipLevels) const
             else
                 glTexImage2D(target, level, internalFormat, levelWidth, levelHeight, 0, image.format,
                              GL_UNSIGNED_BYTE, pixels);
-            CHECK_GL();
+            refused = clearGLErrors();
+            if (refused)
+                break;
             offset += bytes;
             w >>= 1;
             h >>= 1;
         }
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    return !refused;
 }

@@ -49,6 +49,23 @@ std::string windowPixel(const std::string &window, int x, int y)
     return hash == std::string::npos ? text : text.substr(hash, 7);
 }
 
+// The pixel once it has that colour, or as it is when the time is up.
+std::string pixelOnceShown(const std::string &window, int x, int y, const std::string &colour, int seconds = 20)
+{
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::string pixel = windowPixel(window, x, y);
+    for (; pixel != colour && std::chrono::steady_clock::now() < giveUp; pixel = windowPixel(window, x, y))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return pixel;
+}
+
+void zoomToLevel3(const std::string &window)
+{
+    for (int i = 0; i < wheelSteps; ++i)
+        commandOutput("xdotool mousemove --window " + window + " " + std::to_string(mapX) + " " +
+                      std::to_string(mapY) + " click 4");
+}
+
 // Lime tiles of zoom 3, all 64 of them, for the program's tile server.
 class MapTilesProgram : public testing::Test {
 protected:
@@ -73,26 +90,14 @@ protected:
     std::string zoomedToLevel3(RunningProgram &program)
     {
         std::string window = program.waitForWindow(title);
-        if (window.empty())
-            return window;
-        for (int i = 0; i < wheelSteps; ++i)
-            commandOutput("xdotool mousemove --window " + window + " " + std::to_string(mapX) + " " +
-                          std::to_string(mapY) + " click 4");
+        if (!window.empty())
+            zoomToLevel3(window);
         return window;
     }
 
     TempFolder served;
     std::unique_ptr<TileServer> server;
 };
-
-// Waits, with no further input, until the map shows lime there.
-std::string limeShownAt(const std::string &window, int x, int y)
-{
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (windowPixel(window, x, y) != "#00FF00" && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return windowPixel(window, x, y);
-}
 
 }
 
@@ -102,7 +107,7 @@ TEST_F(MapTilesProgram, aWheelZoomPastLevel3ShowsTheDownloadedTilesAndKeepsThemI
     std::string window = zoomedToLevel3(program);
     ASSERT_FALSE(window.empty()) << program.err();
     // No further input: the tiles show as their downloads arrive.
-    EXPECT_EQ("#00FF00", limeShownAt(window, mapX, mapY));
+    EXPECT_EQ("#00FF00", pixelOnceShown(window, mapX, mapY, "#00FF00"));
     program.key(window, "Escape");
     EXPECT_EQ(0, program.waitForExit());
     EXPECT_LE(4u, cachedTiles(3));
@@ -118,7 +123,7 @@ TEST_F(MapTilesProgram, anEndlessTileIsEndedAndLeftOutWhileTheOthersShowAndThenT
     RunningProgram program({});
     std::string window = zoomedToLevel3(program);
     ASSERT_FALSE(window.empty()) << program.err();
-    EXPECT_EQ("#00FF00", limeShownAt(window, mapCentreX - offset, mapCentreY + offset));
+    EXPECT_EQ("#00FF00", pixelOnceShown(window, mapCentreX - offset, mapCentreY + offset, "#00FF00"));
     // Idle: a whole second in which the program uses next to no processor time.
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     double busySeconds = 1;
@@ -138,4 +143,56 @@ TEST_F(MapTilesProgram, anEndlessTileIsEndedAndLeftOutWhileTheOthersShowAndThenT
     EXPECT_NE(std::string::npos, program.out().find("curl ERROR: Failed writing received data to disk/application (" +
                                                     tileServerBaseUrl + "cycle/3/4/3.png)\n"))
         << program.out();
+}
+
+// Tiles whose sides pass what OpenGL takes: one of level 1 in the cache,
+// drawn from the start, and one of level 3 from the server, a small PNG that
+// the converter turns into a DDS file as wide. Both stay blank while the
+// tiles beside them show, and the program runs on until it is closed.
+TEST_F(MapTilesProgram, tilesThatOpenGLRefusesStayBlankAndTheProgramRunsOn)
+{
+    writeTooWidePng(servedTilePath(served.path(), 3, 3, 4));  // south-west of longitude 0, latitude 0
+    struct LeftEmpty {
+        LeftEmpty() { clear(); }
+        ~LeftEmpty() { clear(); }
+        void clear() const
+        {
+            std::filesystem::remove_all(zoomFolderPath(1));
+            std::filesystem::remove_all(zoomFolderPath(3));
+        }
+    } levels;
+    // Level 1: the tile of the north-west too wide, the others lime.
+    for (int x = 0; x < 2; ++x) {
+        makeFolder(columnFolderPath(1, x));
+        for (int y = 0; y < 2; ++y) {
+            std::string dds = columnFolderPath(1, x) + "/" + zeroPad(y, 6) + ".dds";
+            if (x == 0 && y == 0)
+                writeBinaryFile(dds, tooWideDxt1File());
+            else
+                convertWithNvcompress(served / "tile.png", dds);
+        }
+    }
+
+    RunningProgram program({});
+    std::string window = program.waitForWindow(title);
+    ASSERT_FALSE(window.empty()) << program.err();
+    // The globe of 100 pixels radius around the map's middle (750, 567):
+    // latitude 30 north at longitudes 30 east and west.
+    EXPECT_EQ("#00FF00", pixelOnceShown(window, 793, 517, "#00FF00"));
+    EXPECT_EQ("#000000", windowPixel(window, 707, 517));
+
+    zoomToLevel3(window);
+    // Radius 345 pixels: latitude 10 north at longitude 10 east, and 10 south
+    // at 10 west, inside the tile that OpenGL refuses.
+    EXPECT_EQ("#00FF00", pixelOnceShown(window, 809, 507, "#00FF00"));
+    std::string refusedDds = columnFolderPath(3, 3) + "/000004.dds";
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fileExists(refusedDds) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fileExists(refusedDds)) << "the too wide tile was never converted";
+    EXPECT_EQ("#000000", pixelOnceShown(window, 691, 627, "#000000"));
+    EXPECT_EQ("#00FF00", windowPixel(window, 809, 507));
+    EXPECT_TRUE(program.running());
+    program.key(window, "Escape");
+    EXPECT_EQ(0, program.waitForExit()) << program.err();
 }

@@ -81,9 +81,18 @@ bool firstDashShows(int width, int height)
 const Rgba black{0, 0, 0, 255}, red{255, 0, 0, 255};
 
 // A shown map at its size in the main window, its shader lines collected.
+// Its levels are built from a cache of the test's own that holds no tile, so
+// that the globe is black whatever the configured cache holds.
 class Fltk13WorldMapTest : public testing::Test {
 protected:
-    void SetUp() override { show(); }
+    void SetUp() override
+    {
+        savedCache = mapCacheDir;
+        mapCacheDir = cache.path() + "/";
+        show();
+    }
+
+    void TearDown() override { mapCacheDir = savedCache; }
 
     void show()
     {
@@ -122,6 +131,8 @@ protected:
         return readPixel(static_cast<int>(x), static_cast<int>(y));
     }
 
+    TempFolder cache;
+    std::string savedCache;
     Fltk13WorldMap map{0, 0, viewWidth, viewHeight, "world map"};
     std::string shaderLines;
 };

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include <FL/Fl.H>
+
 #include "DdsFiles.h"
 #include "GlTestWindow.h"
 #include "MapSettings.h"
@@ -11,7 +16,8 @@
 
 namespace {
 
-const Rgba red{255, 0, 0, 255}, lime{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+const Rgba red{255, 0, 0, 255}, lime{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255},
+    black{0, 0, 0, 255};
 
 // Tiles in a cache of the test's own; any download goes to a port where
 // nothing listens.
@@ -41,6 +47,35 @@ protected:
             writeSolidPng(png, 256, colour);
         makeFolder(columnFolderPath(zoom, x));
         convertWithNvcompress(png, columnFolderPath(zoom, x) + "/" + zeroPad(y, 6) + ".dds");
+    }
+
+    std::string ddsPath(int zoom, int x, int y) const
+    {
+        return columnFolderPath(zoom, x) + "/" + zeroPad(y, 6) + ".dds";
+    }
+
+    // Redraws as the event loop does until no download is left.
+    void drawUntilCollected()
+    {
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (downloadsInFlight() && std::chrono::steady_clock::now() < giveUp)
+            Fl::wait(0.01);
+        ASSERT_FALSE(downloadsInFlight()) << "a download was never collected";
+    }
+
+    // Frames on frames: the refused tile stays without texture, blank, and
+    // its neighbours of the equator show in their colours.
+    void expectBlankAmongItsNeighbours(TileView &view, const ColouredTile &refused)
+    {
+        for (int frame = 0; frame < 2; ++frame) {
+            drawGlWindow(view);
+            ASSERT_EQ(GLenum{GL_NO_ERROR}, glGetError());
+            for (const ColouredTile &tile : equatorTiles) {
+                bool blank = tile.x == refused.x && tile.y == refused.y;
+                EXPECT_EQ(blank ? black : tile.pixel, pixelAt(view, tile.longitude, tile.latitude)) << tile.colour;
+                EXPECT_EQ(!blank, view.level().findTile(tile.x, tile.y)->hasTexture()) << tile.colour;
+            }
+        }
     }
 
     TempFolder cache, images;
@@ -114,4 +149,71 @@ TEST_F(MapTileLevelTest, largeTilesAreBentAlongTheSphereInSubQuads)
         EXPECT_EQ(c.quads * primitivesPerQuad, primitives) << "zoom " << c.zoom;
     }
     EXPECT_GT(primitivesPerQuad, 0);
+}
+
+// Sides beyond what OpenGL takes: such a tile in the cache is drawn as a tile
+// without file, at every start, and the map goes on drawing.
+TEST_F(MapTileLevelTest, aCachedTileThatOpenGLRefusesStaysBlankWhileItsNeighboursAreDrawn)
+{
+    const ColouredTile &refused = equatorTiles.front();
+    for (const ColouredTile &tile : equatorTiles)
+        if (&tile != &refused)
+            cacheTile(3, tile.x, tile.y, tile.colour);
+    makeFolder(columnFolderPath(3, refused.x));
+    writeBinaryFile(ddsPath(3, refused.x, refused.y), tooWideDxt1File());
+    OutputCapture quiet;
+    for (int start = 0; start < 2; ++start) {
+        TileView view(3, 400, 400, 1000);
+        expectBlankAmongItsNeighbours(view, refused);
+        drawUntilCollected();
+    }
+}
+
+// The server's PNG is small and valid; the converter turns it into a DDS file
+// too wide for OpenGL, which leaves the tile blank for this run.
+TEST_F(MapTileLevelTest, aDownloadedTileThatOpenGLRefusesStaysBlankWhileItsNeighboursAreDrawn)
+{
+    TempFolder served;
+    TileServer server(served.path());
+    tileServerBaseUrl = server.baseUrl();
+    const ColouredTile &refused = equatorTiles.back();
+    for (const ColouredTile &tile : equatorTiles)
+        if (&tile == &refused)
+            writeTooWidePng(servedTilePath(served.path(), 3, tile.x, tile.y));
+        else
+            writeSolidPng(servedTilePath(served.path(), 3, tile.x, tile.y), 256, tile.colour);
+    EXPECT_GT(1000u, std::filesystem::file_size(servedTilePath(served.path(), 3, refused.x, refused.y)));
+    OutputCapture quiet;
+    TileView view(3, 400, 400, 1000);
+    drawUntilCollected();
+    expectBlankAmongItsNeighbours(view, refused);
+    quiet.stop();
+    EXPECT_EQ(4u, server.answered().size());
+    Bytes converted = readBinaryFile(ddsPath(3, refused.x, refused.y));
+    ASSERT_LE(128u, converted.size());
+    EXPECT_EQ(16400, converted[16] | converted[17] << 8) << "the converter keeps the width";
+}
+
+// Its corners reach the first row, which its top and bottom do not.
+TEST_F(MapTileLevelTest, aViewCentredOnThePoleDrawsTheFirstRowInItsCorners)
+{
+    cacheTile(6, 0, 0, "lime");
+    for (int x = 1; x < 64; ++x) {
+        makeFolder(columnFolderPath(6, x));
+        std::filesystem::copy_file(ddsPath(6, 0, 0), ddsPath(6, x, 0));
+    }
+    OutputCapture quiet;
+    TileView view(6, 500, 310, 6000, 0, 90);
+    drawGlWindow(view);
+    EXPECT_EQ(64u, view.level().tileCount());
+    EXPECT_EQ(black, readPixel(250, 155));
+    int shown = 0;
+    for (int longitude = -180; longitude < 180; ++longitude) {
+        TileView::Point point = view.windowPointOf(longitude, 84.8);  // the middle of row 0
+        if (point.x < 2 || point.x > 497 || point.y < 2 || point.y > 307)
+            continue;
+        EXPECT_EQ(lime, readPixel(point.x, point.y)) << "longitude " << longitude;
+        ++shown;
+    }
+    EXPECT_LE(4 * 4, shown) << "the row shows in every corner";
 }

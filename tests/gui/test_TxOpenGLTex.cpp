@@ -236,3 +236,71 @@ TEST_F(TxOpenGLTexTest, anImageHoldingLessThanItsLevelsIsUploadedOnlyAsFarAsItsD
     EXPECT_EQ(0, uploadedLevels(GL_TEXTURE_2D));
     EXPECT_EQ(GLenum{GL_NO_ERROR}, glGetError());
 }
+
+TEST_F(TxOpenGLTexTest, aFileWithASideBeyondWhatTheContextTakesIsRefused)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ASSERT_GT(largest, 0);
+    uint32_t side = static_cast<uint32_t>(largest);
+    const struct {
+        uint32_t width, height;
+        bool read;
+    } cases[] = {{side, 4, true}, {4, side, true}, {side + 1, 4, false}, {4, side + 1, false}};
+    for (const auto &each : cases) {
+        SCOPED_TRACE(std::to_string(each.width) + " x " + std::to_string(each.height));
+        DdsHeader header;
+        header.width = each.width;
+        header.height = each.height;
+        size_t blocks = (each.width + 3) / 4 * ((each.height + 3) / 4);
+        EXPECT_EQ(each.read, load(header, countingBytes(blocks * 8)) != nullptr);
+    }
+    writeBinaryFile(folder / "wide.dds", tooWideDxt1File());
+    EXPECT_EQ(nullptr, loadDDS((folder / "wide.dds").c_str()));
+    EXPECT_EQ(GLenum{GL_NO_ERROR}, glGetError());
+}
+
+// Whatever OpenGL refuses to upload leaves no texture and no error behind,
+// and the next texture is made as ever.
+TEST_F(TxOpenGLTexTest, anImageThatOpenGLRefusesLeavesNoTextureAndNoError)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    DDSImage wide;
+    wide.width = largest + 1;
+    wide.height = 4;
+    wide.format = GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+    wide.dataSize = (largest + 4) / 4 * 8;
+    wide.data.reset(new unsigned char[static_cast<size_t>(wide.dataSize)]());
+    DDSImage flat = {largest + 1, 1, 3, 3, GL_RGB, nullptr, (largest + 1) * 3};
+    flat.data.reset(new unsigned char[static_cast<size_t>(flat.dataSize)]());
+    DdsHeader oblongCube = dxt1(8, 0, true);  // a cube map's faces must be square
+    oblongCube.height = 4;
+    std::unique_ptr<DDSImage> oblong = load(oblongCube, countingBytes(6 * 2 * 8));
+    ASSERT_NE(nullptr, oblong);
+    const struct {
+        const char *name;
+        const DDSImage &image;
+        bool cubeMap;
+    } cases[] = {{"compressed", wide, false}, {"uncompressed", flat, false}, {"cube map", *oblong, true}};
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        TxOpenGLTex texture(each.image, 0, each.cubeMap);
+        EXPECT_FALSE(texture.isLoaded());
+        EXPECT_EQ(0u, texture.getTextureId());
+        EXPECT_EQ(GLenum{GL_NO_ERROR}, glGetError());
+        GLint bound = -1;
+        glGetIntegerv(each.cubeMap ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(0, bound) << "the name was released";
+    }
+
+    writeQuadrantPng(folder / "tile.png", 64);
+    convertWithNvcompress(folder / "tile.png", folder / "tile.dds");
+    TxOpenGLTex next(*loadDDS((folder / "tile.dds").c_str()), 0, false);
+    EXPECT_TRUE(next.isLoaded());
+    drawTexturedWindow();
+    EXPECT_EQ((Rgba{255, 0, 0, 255}), readPixel(15, 10));
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(4, alignment);
+}

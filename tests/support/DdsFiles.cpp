@@ -64,6 +64,30 @@ void writeSolidPng(const std::string &path, int size, const std::string &colour)
     run({"convert", "-size", side + "x" + side, "xc:" + colour, "PNG24:" + path});
 }
 
+Bytes tooWideDxt1File()
+{
+    DdsHeader header;
+    header.width = 16385;
+    header.height = 4;
+    header.linearSize = (16385 + 3) / 4 * 8;
+    return ddsFile(header, countingBytes(header.linearSize));
+}
+
+void writeTooWidePng(const std::string &path)
+{
+    const char *script = R"(
+import struct, sys, zlib
+width, height = 16400, 4
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+rows = (b'\0' + b'\x00\xff\x00' * width) * height
+header = struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)
+open(sys.argv[1], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+                              chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b''))
+)";
+    run({"python3", "-c", script, path});
+}
+
 void convertWithNvcompress(const std::string &png, const std::string &dds)
 {
     run({"/usr/bin/nvcompress", "-nomips", "-bc1", png, dds});

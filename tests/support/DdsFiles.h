@@ -32,6 +32,13 @@ void writeQuadrantPng(const std::string &path, int size);
 // A PNG of size x size pixels in one colour of ImageMagick's names ("red").
 void writeSolidPng(const std::string &path, int size, const std::string &colour);
 
+// Tiles whose sides pass what OpenGL takes (16384 pixels under llvmpipe): a
+// DXT1 file of 16385 x 4 pixels (32 KB), and a lime PNG of 16400 x 4 pixels
+// (a few hundred bytes, written with python3's zlib since ImageMagick makes
+// no image that wide), which the converter turns into a DDS file as wide.
+Bytes tooWideDxt1File();
+void writeTooWidePng(const std::string &path);
+
 // The DDS file of a PNG as the tile converter writes it: one DXT1 level.
 void convertWithNvcompress(const std::string &png, const std::string &dds);
 

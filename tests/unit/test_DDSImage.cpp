@@ -86,8 +86,6 @@ TEST_F(DDSImageTest, theDataSizeFollowsTheLinearSizeOrElseTheLevels)
         {dxt(256, 256, 0, 1), 32768 + 8192},              // the count is the levels below the largest
         {dxt(8, 8, 0, 30), 32 + 8 + 8 + 8},               // a full chain ends at 1 x 1
         {dxt(5, 3, 0, 0, "DXT5"), 2 * 1 * 16},            //
-        {dxt(0, 9, 0, 0, "DXT3"), 1 * 3 * 16},            // a side of 0 counts as 1
-        {dxt(0, 0, 0, 0), 0},                             // no level at all
         {uncompressed(5, 3, 24, 0xFF, 15), 45},           // the pitch times the height
         {uncompressed(5, 3, 24, 0xFF, 16), 48},           // padded rows
         {uncompressed(4, 2, 32, 0xFF, 16), 32},           //
@@ -183,6 +181,22 @@ TEST_F(DDSImageTest, aHeaderAnnouncingLessThanTheLargestLevelIsRefused)
         uncompressed(5, 3, 24, 0xFF, 14),      // a pitch shorter than a row
         uncompressed(4, 4, 32, 0, 4),          //
         dxt(0x80000000u, 1, 8, 0),             // a width beyond a signed count
+    };
+    for (const DdsHeader &header : cases) {
+        SCOPED_TRACE(header.fourCC + " " + std::to_string(header.width) + " x " + std::to_string(header.height));
+        EXPECT_EQ(nullptr, load(header, 4096));
+    }
+}
+
+// OpenGL makes no texture of them, so they are no images.
+TEST_F(DDSImageTest, imagesWithASideOfZeroAreRefused)
+{
+    const DdsHeader cases[] = {
+        dxt(0, 9, 0, 0, "DXT3"),          // a side of 0 counts as 1 in the levels
+        dxt(9, 0, 48, 0),                 //
+        dxt(0, 0, 0, 0),                  // no level at all
+        uncompressed(0, 3, 24, 0, 0),     //
+        uncompressed(4, 0, 8, 0, 4),      //
     };
     for (const DdsHeader &header : cases) {
         SCOPED_TRACE(header.fourCC + " " + std::to_string(header.width) + " x " + std::to_string(header.height));

@@ -146,12 +146,31 @@ TEST(MapTileLevel, nearThePolesEveryColumnIsInView)
 TEST(MapTileLevel, aViewWhollyBeyondTheMercatorSquareShowsNoTile)
 {
     MapTileLevel level(18);
-    EXPECT_TRUE(level.visibleTiles(500, 310, 4e7, 30, 90).empty());
-    EXPECT_TRUE(level.visibleTiles(500, 310, 4e7, 30, -89.9).empty());
+    const struct {
+        int w, h;
+        double latitude;
+    } beyond[] = {{500, 310, 90}, {500, 310, -89.9}, {1280, 1024, 86}, {1280, 1024, -85.1}, {310, 500, 85.06}};
+    for (const auto &view : beyond)
+        EXPECT_TRUE(level.visibleTiles(view.w, view.h, 4e7, 30, view.latitude).empty())
+            << view.w << " x " << view.h << " at latitude " << view.latitude;
     std::vector<TilePosition> edge = level.visibleTiles(500, 310, 4e7, 30, 85.0511);
     ASSERT_FALSE(edge.empty());
     EXPECT_LT(edge.size(), 100u);
     EXPECT_EQ(0, edge.front().y);
+}
+
+// The view's corners reach further than its top and bottom: centred on the
+// pole at zoom 6, a 500 x 310 view shows the first row only in its corners.
+TEST(MapTileLevel, aViewCentredOnThePoleShowsTheFirstRowThatItsCornersReach)
+{
+    MapTileLevel level(6);
+    for (double latitude : {90.0, -90.0}) {
+        std::vector<TilePosition> tiles = level.visibleTiles(500, 310, 6000, 0, latitude);
+        ASSERT_EQ(64u, tiles.size()) << "latitude " << latitude;
+        for (int x = 0; x < 64; ++x)
+            EXPECT_EQ((TilePosition{x, latitude > 0 ? 0 : 63}), tiles[x]);
+    }
+    EXPECT_TRUE(level.visibleTiles(500, 310, 12000, 0, 90).empty()) << "a view of less of the globe reaches none";
 }
 
 TEST(MapTileLevel, theWholeLevelsComeOnlyFromTheCacheAndNeverDownload)
