@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "ExifBuilder.h"
@@ -53,21 +56,137 @@ TEST_F(MainWindowProgram, ctrlQAndOkExitWithoutWriting)
     EXPECT_FALSE(fileExists(photos / ".metadata.tvx"));
 }
 
-TEST_F(MainWindowProgram, aSaveThatFailsOnExitAsksFirst)
+// The careful question's buttons stand from right to left along its bottom.
+void clickAnswer(RunningProgram &program, const std::string &question, int index)
+{
+    int width = 0, height = 0;
+    program.windowSize(question, width, height);
+    program.click(question, width - 100 * (index + 1) + 45, height - 22);
+}
+
+// Return and Escape on the question keep the program running.
+void backOutOfQuestionWithKeys(RunningProgram &program, const std::function<void()> &ask)
+{
+    for (const char *answer : {"Escape", "Return"}) {
+        ask();
+        std::string question = program.waitForUntitledWindow();
+        ASSERT_FALSE(question.empty()) << answer;
+        program.key(question, answer);
+        EXPECT_EQ(-1, program.waitForExit(1)) << answer;
+        EXPECT_TRUE(program.waitForUntitledWindow(0).empty()) << answer;
+    }
+}
+
+TEST_F(MainWindowProgram, aSaveThatFailsOnExitAsksFirstAndOnlyAClickExits)
 {
     makeFolder(photos / ".metadata.tvx/in the way");
     RunningProgram program({photos.path()});
     std::string window = program.waitForWindow(title);
     ASSERT_FALSE(window.empty());
+    backOutOfQuestionWithKeys(program, [&] { program.key(window, "Escape"); });
+    EXPECT_NE(std::string::npos, program.err().find("Error saving database file " + photos / ".metadata.tvx"));
     program.key(window, "Escape");
     std::string question = program.waitForUntitledWindow();
     ASSERT_FALSE(question.empty());
-    EXPECT_NE(std::string::npos, program.err().find("Error saving database file " + photos / ".metadata.tvx"));
-    program.key(question, "Escape");
-    EXPECT_EQ(-1, program.waitForExit(1));
-    program.key(window, "Escape");
-    question = program.waitForUntitledWindow();
-    ASSERT_FALSE(question.empty());
-    program.key(question, "Return");
+    clickAnswer(program, question, 1);
     EXPECT_EQ(0, program.waitForExit());
+}
+
+namespace {
+
+// An album whose database cannot be written, beside another folder.
+class FailedSaveOnOpenProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        makeFolder(photos / "album/sub");
+        makeFolder(photos / "other");
+        for (const char *name : {"album/a.jpg", "album/b.jpg", "other/c.jpg"})
+            writeBinaryFile(photos / name, encodeJpeg(48, 64));
+        blockDatabase();
+    }
+
+    void blockDatabase()
+    {
+        std::filesystem::remove_all(album() + "/.metadata.tvx");
+        makeFolder(album() + "/.metadata.tvx/in the way");
+    }
+
+    std::string album() { return photos / "album"; }
+
+    TempFolder photos;
+};
+
+// The album lists "..", ".metadata.tvx", "a.jpg", "b.jpg", "sub"; rows
+// start below the path bar at a pitch of 51 pixels, the button at the left.
+int rowCentre(int row)
+{
+    return 80 + 51 * row;
+}
+
+struct OpenRoad {
+    const char *name;
+    std::function<void(RunningProgram &, const std::string &, const std::string &)> take;
+    const char *opened;
+};
+
+void typeIntoPathBar(RunningProgram &program, const std::string &window, const std::string &path)
+{
+    program.click(window, 100, 39);
+    program.key(window, "ctrl+a BackSpace");
+    program.type(window, path);
+    program.key(window, "Return");
+}
+
+}
+
+TEST_F(FailedSaveOnOpenProgram, everyRoadToAnotherFolderAsksAndKeepsTheEditsUnlessTheUserClicksOpen)
+{
+    const OpenRoad roads[] = {
+        {"path bar to another folder",
+         [](RunningProgram &p, const std::string &w, const std::string &root) { typeIntoPathBar(p, w, root + "/other"); },
+         "other"},
+        {"path bar to the same folder",
+         [](RunningProgram &p, const std::string &w, const std::string &root) { typeIntoPathBar(p, w, root + "/album"); },
+         "album"},
+        {"folder row", [](RunningProgram &p, const std::string &w, const std::string &) { p.click(w, 27, rowCentre(4)); },
+         "album/sub"},
+        {"..", [](RunningProgram &p, const std::string &w, const std::string &) { p.click(w, 27, rowCentre(0)); }, ""},
+    };
+    const std::string header = "# meta data for files in this folder (file written by Tolvex)\n\n";
+    for (const OpenRoad &road : roads) {
+        SCOPED_TRACE(road.name);
+        blockDatabase();
+        RunningProgram program({album()});
+        std::string window = program.waitForWindow(title);
+        ASSERT_FALSE(window.empty());
+        program.click(window, 150, rowCentre(2));
+        program.key(window, "3");
+        auto take = [&] { road.take(program, window, photos.path()); };
+        backOutOfQuestionWithKeys(program, take);
+
+        // Still the album, with its edit: once the database can be written, it is saved.
+        std::filesystem::remove_all(album() + "/.metadata.tvx");
+        program.key(window, "ctrl+s");
+        std::string saved = album() + "/.metadata.tvx";
+        EXPECT_TRUE(eventually([&] { return fileExists(saved) && !std::filesystem::is_directory(saved); }));
+        EXPECT_EQ(header + "[a.jpg]\nrating=3\nrating~SRC=manual\n\n", fileContent(album() + "/.metadata.tvx"));
+
+        blockDatabase();
+        take();
+        std::string question = program.waitForUntitledWindow();
+        ASSERT_FALSE(question.empty());
+        clickAnswer(program, question, 1);
+        std::string opened = road.opened[0] ? photos / road.opened : photos.path();
+        program.key(window, "Escape");
+        if (opened == album()) {
+            question = program.waitForUntitledWindow();
+            ASSERT_FALSE(question.empty());
+            clickAnswer(program, question, 1);
+        }
+        EXPECT_EQ(0, program.waitForExit());
+        if (opened != album()) {
+            EXPECT_EQ(0u, fileContent(opened + "/.metadata.tvx").find(header));
+        }
+    }
 }

@@ -124,6 +124,7 @@ void MainWindowTest::SetUp()
 {
     answering = this;
     askChoice = answerChoice;
+    askCarefulChoice = answerChoice;
     showAlert = recordAlert;
 }
 
