@@ -98,21 +98,39 @@ int FileGroup::handle(int event)
         int used = Fl_Group::handle(event);
         if (used)
             return used;
+        Fl_Widget_Tracker row(this);
         theGUI->leavePropertyEditor();
+        if (row.deleted())
+            return 1;
+        // A question asked while the edit was applied takes the press away
+        // from the window: the release never comes here, so the click
+        // completes now.
+        Fl_Widget *pushed = Fl::pushed();
+        clickPending = pushed != nullptr && pushed->contains(this);
+        if (!clickPending)
+            completeClick();
         return 1;
     }
-    if (event == FL_RELEASE) {
-        F13FileList *list = dynamic_cast<F13FileList *>(parent());
-        assert(list != nullptr);
-        Fl_Widget_Tracker row(this);
-        list->select(this);
-        theGUI->showCurrentFile();
-        // The preview lets pending events through; one of them may have opened
-        // another folder, whose list replaced this row's.
-        if (row.deleted())
+    if (event == FL_RELEASE && clickPending) {
+        clickPending = false;
+        if (!completeClick())
             return 1;
     }
     return Fl_Group::handle(event);
+}
+
+// Makes the row current and selected as a click does; false when the
+// row is gone afterwards.
+bool FileGroup::completeClick()
+{
+    F13FileList *list = dynamic_cast<F13FileList *>(parent());
+    assert(list != nullptr);
+    Fl_Widget_Tracker row(this);
+    list->select(this);
+    theGUI->showCurrentFile();
+    // The preview lets pending events through; one of them may have opened
+    // another folder, whose list replaced this row's.
+    return !row.deleted();
 }
 
 void FileGroup::showSelected()

@@ -40,8 +40,11 @@ public:
 
 private:
     void loadThumbnail();
+    bool completeClick();
 
     Fl_Image *thumbnail = nullptr;
+    // Pressed, the click to complete on the release.
+    bool clickPending = false;
 };
 
 // The entries of the open folder, one row each, with the current row and

@@ -149,7 +149,8 @@ Fltk13GUI::~Fltk13GUI()
 void Fltk13GUI::open(std::string path)
 {
     pathInput->value(path.c_str());
-    if (!application->openFolder(path))
+    auto goOn = [this] { return goOnDespiteFailedSave("Open the other folder anyway?", "Open"); };
+    if (!application->openFolder(path, goOn))
         return;
     if (fileList != nullptr) {
         leftGroup->remove(fileList);
@@ -227,17 +228,18 @@ bool Fltk13GUI::save()
     return folder == nullptr || folder->save();
 }
 
-// An exit must not drop the user's work silently.
-bool Fltk13GUI::exitDespiteFailedSave()
+// Leaving the open folder must not drop the user's work silently: only a
+// click on the button of the action goes on.
+bool Fltk13GUI::goOnDespiteFailedSave(const char *question, const char *action)
 {
-    std::string question = couldNotSave(application->getFolder()->getDatabasePath()) + "\nExit anyway?";
-    return askChoice(question.c_str(), "Cancel", "Exit", nullptr) == 1;
+    std::string message = couldNotSave(application->getFolder()->getDatabasePath()) + "\n" + question;
+    return askCarefulChoice(message.c_str(), "Cancel", action, nullptr) == 1;
 }
 
 void Fltk13GUI::saveAndExit()
 {
     applyEditedProperty();
-    if (!save() && !exitDespiteFailedSave())
+    if (!save() && !goOnDespiteFailedSave("Exit anyway?", "Exit"))
         return;
     std::exit(0);
 }

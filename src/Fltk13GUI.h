@@ -81,7 +81,7 @@ private:
     void replacePropertyEditor(MDFile *file);
     void navigateBy(int distance);
     void saveAndExit();
-    bool exitDespiteFailedSave();
+    bool goOnDespiteFailedSave(const char *question, const char *action);
     template <typename Write>
     void writeToSelection(const char *question, bool startAtOverwrite, const std::string &testedKey, Write write);
 

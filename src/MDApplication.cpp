@@ -14,22 +14,24 @@ MDApplication::MDApplication(const std::string &programPath)
     config->load();
 }
 
-bool MDApplication::openFolder(const std::string &path)
+bool MDApplication::openFolder(const std::string &path, const std::function<bool()> &goOnDespiteFailedSave)
 {
+    auto savedOrAllowed = [&] { return folder->save() || !goOnDespiteFailedSave || goOnDespiteFailedSave(); };
     // Reopening the open folder must read its unsaved changes back.
     bool savedAlready = false;
     if (folder) {
         std::string target = MDFolder::folderPathOf(path);
         if (!target.empty() && pathsLeadToSameObject(target, folder->getPath())) {
-            folder->save();
+            if (!savedOrAllowed())
+                return false;
             savedAlready = true;
         }
     }
     auto opened = std::make_unique<MDFolder>(path);
     if (opened->getPath().empty())
         return false;
-    if (folder && !savedAlready)
-        folder->save();
+    if (folder && !savedAlready && !savedOrAllowed())
+        return false;
     folder = std::move(opened);
     return true;
 }

@@ -1,6 +1,7 @@
 #ifndef TOLVEX_MD_APPLICATION_H
 #define TOLVEX_MD_APPLICATION_H
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,8 +17,11 @@ public:
     ~MDApplication() { folder.reset(); }
 
     // Opens the folder that path leads to; on success the previous folder is
-    // saved and dropped. On failure the open folder stays as it was.
-    bool openFolder(const std::string &path);
+    // saved and dropped. On failure the open folder stays as it was. When
+    // the previous folder cannot be saved, goOnDespiteFailedSave (if given)
+    // is asked first, while that folder is still open; false keeps it open
+    // with its changes, and the open fails.
+    bool openFolder(const std::string &path, const std::function<bool()> &goOnDespiteFailedSave = nullptr);
 
     MDFolder *getFolder() const { return folder.get(); }
     MDConfig *getConfig() const { return config.get(); }

@@ -1,4 +1,8 @@
+#include <filesystem>
+#include <functional>
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "ExifBuilder.h"
 #include "JpegFiles.h"
@@ -22,6 +26,28 @@ protected:
 
     TempFolder photos;
 };
+
+// The failed-save question's buttons stand from right to left along its
+// bottom, "Cancel" first.
+void clickAnswer(RunningProgram &program, const std::string &question, int index)
+{
+    int width = 0, height = 0;
+    program.windowSize(question, width, height);
+    program.click(question, width - 100 * (index + 1) + 45, height - 22);
+}
+
+// Return and Escape on the question keep the program running.
+void backOutOfQuestionWithKeys(RunningProgram &program, const std::function<void()> &ask)
+{
+    for (const char *answer : {"Escape", "Return"}) {
+        ask();
+        std::string question = program.waitForUntitledWindow();
+        ASSERT_FALSE(question.empty()) << answer;
+        program.key(question, answer);
+        EXPECT_EQ(-1, program.waitForExit(1)) << answer;
+        EXPECT_TRUE(program.waitForUntitledWindow(0).empty()) << answer;
+    }
+}
 
 }
 
@@ -75,21 +101,162 @@ TEST_F(MainWindowProgram, namedPipesInTheFolderAreFilesThatDoNotOpen)
         << program.out();
 }
 
-TEST_F(MainWindowProgram, aSaveThatFailsOnExitAsksFirst)
+TEST_F(MainWindowProgram, aSaveThatFailsOnExitAsksFirstAndOnlyAClickExits)
 {
     makeFolder(photos / ".metadata.tvx/in the way");
     RunningProgram program({photos.path()});
     std::string window = program.waitForWindow(title);
     ASSERT_FALSE(window.empty());
+    backOutOfQuestionWithKeys(program, [&] { program.key(window, "Escape"); });
+    EXPECT_NE(std::string::npos, program.err().find("Error saving database file " + photos / ".metadata.tvx"));
     program.key(window, "Escape");
     std::string question = program.waitForUntitledWindow();
     ASSERT_FALSE(question.empty());
-    EXPECT_NE(std::string::npos, program.err().find("Error saving database file " + photos / ".metadata.tvx"));
-    program.key(question, "Escape");
-    EXPECT_EQ(-1, program.waitForExit(1));
-    program.key(window, "Escape");
-    question = program.waitForUntitledWindow();
-    ASSERT_FALSE(question.empty());
-    program.key(question, "Return");
+    clickAnswer(program, question, 1);
     EXPECT_EQ(0, program.waitForExit());
 }
+
+namespace {
+
+// An album whose database cannot be written, beside another folder.
+class FailedSaveOnOpenProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        makeFolder(photos / "album/sub");
+        makeFolder(photos / "other");
+        for (const char *name : {"album/a.jpg", "album/b.jpg", "other/c.jpg"})
+            writeBinaryFile(photos / name, encodeJpeg(48, 64));
+        blockDatabase();
+    }
+
+    void blockDatabase()
+    {
+        std::filesystem::remove_all(album() + "/.metadata.tvx");
+        makeFolder(album() + "/.metadata.tvx/in the way");
+    }
+
+    std::string album() { return photos / "album"; }
+
+    TempFolder photos;
+};
+
+// The album lists "..", ".metadata.tvx", "a.jpg", "b.jpg", "sub"; rows
+// start below the path bar at a pitch of 51 pixels, the button at the left.
+int rowCentre(int row)
+{
+    return 80 + 51 * row;
+}
+
+void typeIntoPathBar(RunningProgram &program, const std::string &window, const std::string &path)
+{
+    program.click(window, 100, 39);
+    program.key(window, "ctrl+a BackSpace");
+    program.type(window, path);
+}
+
+// Presses a button of the folder chooser, "Open" or "Cancel" at the bottom
+// right, once the chooser is ready for the pointer.
+void pressInChooser(RunningProgram &program, int fromRight)
+{
+    std::string chooser = program.waitForWindow("Open");
+    ASSERT_FALSE(chooser.empty());
+    usleep(1500000);
+    int width = 0, height = 0;
+    program.windowSize(chooser, width, height);
+    program.click(chooser, width - fromRight, height - 30);
+}
+const int chooserOpen = 58, chooserCancel = 154;
+
+// A road to the folder "other" or "album" beside it, or to "album/sub" or
+// the folder above (opened empty).
+struct OpenRoad {
+    const char *name;
+    void (*take)(RunningProgram &, const std::string &window, const std::string &root);
+    const char *opened;
+};
+
+void PrintTo(const OpenRoad &road, std::ostream *out)
+{
+    *out << road.name;
+}
+
+using Window = const std::string &;
+
+const OpenRoad roads[] = {
+    {"pathBarToAnotherFolder",
+     [](RunningProgram &p, Window w, Window root) {
+         typeIntoPathBar(p, w, root + "/other");
+         p.key(w, "Return");
+     },
+     "other"},
+    {"pathBarToTheSameFolder",
+     [](RunningProgram &p, Window w, Window root) {
+         typeIntoPathBar(p, w, root + "/album");
+         p.key(w, "Return");
+     },
+     "album"},
+    {"folderRow", [](RunningProgram &p, Window w, Window) { p.click(w, 27, rowCentre(4)); }, "album/sub"},
+    {"parentFolderRow", [](RunningProgram &p, Window w, Window) { p.click(w, 27, rowCentre(0)); }, ""},
+    {"folderChooserOfThePathButton",
+     [](RunningProgram &p, Window w, Window root) {
+         typeIntoPathBar(p, w, root + "/other");
+         p.click(w, 230, 39);
+         pressInChooser(p, chooserOpen);
+     },
+     "other"},
+    // The Path button leaves the chooser at the folder for "&Open".
+    {"openMenuItem",
+     [](RunningProgram &p, Window w, Window root) {
+         typeIntoPathBar(p, w, root + "/other");
+         p.click(w, 230, 39);
+         pressInChooser(p, chooserCancel);
+         p.key(w, "ctrl+o");
+         pressInChooser(p, chooserOpen);
+     },
+     "other"},
+};
+
+class FailedSaveOnEveryOpenRoad : public FailedSaveOnOpenProgram, public testing::WithParamInterface<OpenRoad> {};
+
+}
+
+TEST_P(FailedSaveOnEveryOpenRoad, asksAndKeepsTheEditsUnlessTheUserClicksOpen)
+{
+    const OpenRoad &road = GetParam();
+    const std::string header = "# meta data for files in this folder (file written by Tolvex)\n\n";
+    RunningProgram program({album()});
+    std::string window = program.waitForWindow(title);
+    ASSERT_FALSE(window.empty());
+    program.click(window, 150, rowCentre(2));
+    program.key(window, "3");
+    auto take = [&] { road.take(program, window, photos.path()); };
+    backOutOfQuestionWithKeys(program, take);
+
+    // Still the album, with its edit: once the database can be written, it is saved.
+    std::string database = album() + "/.metadata.tvx";
+    std::filesystem::remove_all(database);
+    program.key(window, "ctrl+s");
+    EXPECT_TRUE(eventually([&] { return fileExists(database) && !std::filesystem::is_directory(database); }));
+    EXPECT_EQ(header + "[a.jpg]\nrating=3\nrating~SRC=manual\n\n", fileContent(database));
+
+    blockDatabase();
+    take();
+    std::string question = program.waitForUntitledWindow();
+    ASSERT_FALSE(question.empty());
+    clickAnswer(program, question, 1);
+    std::string opened = road.opened[0] ? photos / road.opened : photos.path();
+    program.key(window, "Escape");
+    if (opened == album()) {
+        question = program.waitForUntitledWindow();
+        ASSERT_FALSE(question.empty());
+        clickAnswer(program, question, 1);
+    }
+    EXPECT_EQ(0, program.waitForExit());
+    if (opened != album()) {
+        EXPECT_EQ(0u, fileContent(opened + "/.metadata.tvx").find(header));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FailedSaveOnEveryOpenRoad, testing::ValuesIn(roads),
+                         [](const testing::TestParamInfo<OpenRoad> &info) { return std::string(info.param.name); });

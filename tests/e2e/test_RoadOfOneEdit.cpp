@@ -78,3 +78,33 @@ TEST(RoadOfOneEdit, ratingsAndAPropertyForTwoFilesReachTheDatabase)
     // and once more on closing.
     EXPECT_NE(std::string::npos, program.out().find("c.jpg\nb.jpg\nc.jpg\nb.jpg\n")) << program.out();
 }
+
+// Rows: "..", .metadata.tvx, a.jpg, b.jpg, c.jpg. The click on c.jpg that
+// applies the artist typed for a.jpg and b.jpg raises the question; after it
+// the click completes, so that "4" rates c.jpg.
+TEST(RoadOfOneEdit, theRowClickThatRaisesTheQuestionCompletesAfterIt)
+{
+    TempFolder photos;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        writeBinaryFile(photos / name, encodeJpeg(64, 48));
+    const std::string header = "# meta data for files in this folder (file written by Tolvex)\n\n";
+    writeTextFile(photos / ".metadata.tvx", header + "[a.jpg]\nartist=Ann\n\n[b.jpg]\nartist=Bo\n\n");
+    RunningProgram program({photos.path()});
+    std::string window = program.waitForWindow(title);
+    ASSERT_FALSE(window.empty()) << program.err();
+
+    program.click(window, nameX, fileRowY(2));
+    program.click(window, nameX, fileRowY(3), "ctrl");
+    program.click(window, valueX, propertyRowY(0));
+    program.type(window, "Cy");
+    program.click(window, nameX, fileRowY(4));
+    std::string question = program.waitForUntitledWindow();
+    ASSERT_FALSE(question.empty());
+    program.key(question, "Return");  // "No to all"
+    program.key(window, "4");
+    program.key(window, "Escape");
+    ASSERT_EQ(0, program.waitForExit()) << program.err();
+
+    EXPECT_EQ(header + "[a.jpg]\nartist=Ann\n\n[b.jpg]\nartist=Bo\n\n[c.jpg]\nrating=4\nrating~SRC=manual\n\n",
+              fileContent(photos / ".metadata.tvx"));
+}

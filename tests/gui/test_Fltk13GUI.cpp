@@ -342,6 +342,28 @@ TEST_F(Fltk13GUITest, aSaveThatFailsIsReportedByTheSaveMenu)
     EXPECT_EQ("Could not save the changes to " + photos / ".metadata.tvx" + ".", alerts[0]);
 }
 
+TEST_F(Fltk13GUITest, opensAnotherFolderDespiteAFailedSaveOnlyWhenTheUserSaysOpen)
+{
+    makeFolder(photos / ".metadata.tvx/in the way");
+    openFolder(photos.path());
+    F13FileList *list = window().getFileList();
+    answers = {0};
+    openFolder(photos / "sub");
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("Could not save the changes to " + photos / ".metadata.tvx" + ".\nOpen the other folder anyway?",
+              asked[0].message);
+    EXPECT_EQ("Cancel", asked[0].b0);
+    EXPECT_EQ("Open", asked[0].b1);
+    EXPECT_EQ("", asked[0].b2);
+    EXPECT_EQ(photos.path(), application().getFolder()->getPath());
+    EXPECT_EQ(list, window().getFileList());
+    answers = {1};
+    openFolder(photos / "sub");
+    EXPECT_EQ(2u, asked.size());
+    EXPECT_EQ(photos / "sub", application().getFolder()->getPath());
+    EXPECT_EQ(application().getFolder(), window().getFileList()->getFolder());
+}
+
 // Runs in a child process: the close callback either exits, or comes back
 // and the questions asked go to standard error.
 void closeAndReport(Fltk13GUI &gui, const std::vector<AskedChoice> &asked)

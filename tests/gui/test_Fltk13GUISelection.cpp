@@ -7,6 +7,7 @@
 #include "Fltk13GUI.h"
 #include "GuiTest.h"
 #include "MDApplication.h"
+#include "ModalDialogs.h"
 
 namespace {
 
@@ -154,6 +155,48 @@ TEST_F(Fltk13GUISelectionTest, aClickOnAnotherRowAppliesTheEditToTheFilesSelecte
     EXPECT_EQ("Porto", value("b.jpg", "place"));
     EXPECT_EQ("(none)", value("d.jpg", "place"));
     EXPECT_EQ(&window(), Fl::focus());
+}
+
+namespace {
+
+int (*answerOfTheTest)(const char *, const char *, const char *, const char *) = nullptr;
+
+// As the toolkit's modal question does, the press in progress is taken away
+// from the window, whose row then never sees the release.
+int answerTakingThePressAway(const char *message, const char *b0, const char *b1, const char *b2)
+{
+    Fl::pushed(nullptr);
+    return answerOfTheTest(message, b0, b1, b2);
+}
+
+}
+
+TEST_F(Fltk13GUISelectionTest, theClickThatRaisedTheQuestionCompletesAfterIt)
+{
+    answerOfTheTest = askChoice;
+    askChoice = answerTakingThePressAway;
+    const struct {
+        int answer, state;
+        std::vector<int> selected;
+    } cases[] = {{answerNoToAll, 0, {4}}, {answerCancel, 0, {4}}, {answerYesToAll, FL_CTRL, {1, 2, 4}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        file("a.jpg")->setProperty("place", "Faro", false);
+        selectRows({1, 2});
+        OutputCapture quiet;
+        typeRow("place", "Porto");
+        asked.clear();
+        answers = {c.answer};
+        clickOn(&window(), list().rowAt(4)->nameBox, c.state);
+        quiet.stop();
+        EXPECT_EQ(1u, asked.size());
+        EXPECT_EQ(list().rowAt(4), list().neighbour(0));
+        std::vector<int> selected;
+        for (FileGroup *row : list().getSelection())
+            selected.push_back(row->index);
+        EXPECT_EQ(c.selected, selected);
+        EXPECT_EQ(file("d.jpg"), editor().getFile());
+    }
 }
 
 TEST_F(Fltk13GUISelectionTest, positionsAskOnlyForFilesThatHaveALongitude)

@@ -138,6 +138,7 @@ void MainWindowTest::SetUp()
 {
     answering = this;
     askChoice = answerChoice;
+    askCarefulChoice = answerChoice;
     showAlert = recordAlert;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <sstream>
@@ -47,6 +48,16 @@ std::string commandOutput(const std::string &command)
     return output;
 }
 
+bool eventually(const std::function<bool()> &condition, int seconds)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (condition())
+            return true;
+        usleep(50000);
+    }
+    return condition();
+}
+
 RunningProgram::RunningProgram(const std::vector<std::string> &arguments)
 {
     static int runs = 0;
@@ -90,13 +101,15 @@ std::string RunningProgram::waitForWindow(const std::string &title, int seconds)
 
 std::string RunningProgram::waitForUntitledWindow(int seconds)
 {
-    for (int i = 0; i < seconds * 10; ++i) {
+    for (int i = 0;; ++i) {
         std::string found = commandOutput("xdotool search --onlyvisible --class '^FLTK$' 2>/dev/null");
         for (size_t start = 0, end; (end = found.find('\n', start)) != std::string::npos; start = end + 1) {
             std::string window = found.substr(start, end - start);
             if (trimmed(commandOutput("xdotool getwindowname " + window)).empty())
                 return window;
         }
+        if (i >= seconds * 10)
+            break;
         usleep(100000);
     }
     return std::string();
@@ -115,7 +128,21 @@ void RunningProgram::type(const std::string &window, const std::string &text)
 void RunningProgram::click(const std::string &window, int x, int y, const std::string &modifier)
 {
     std::string click = modifier.empty() ? " click 1" : " keydown " + modifier + " click 1 keyup " + modifier;
-    commandOutput("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + click);
+    // Without a window manager nothing gives a clicked window the keyboard
+    // focus, as a desktop would.
+    commandOutput("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
+                  " " + std::to_string(y) + click);
+}
+
+void RunningProgram::windowSize(const std::string &window, int &width, int &height)
+{
+    std::string geometry = commandOutput("xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
+    auto value = [&](const std::string &name) {
+        size_t start = geometry.find(name + "=");
+        return start == std::string::npos ? 0 : std::atoi(geometry.c_str() + start + name.size() + 1);
+    };
+    width = value("WIDTH");
+    height = value("HEIGHT");
 }
 
 bool RunningProgram::running()

@@ -1,11 +1,15 @@
 #ifndef TOLVEX_PROGRAM_RUN_H
 #define TOLVEX_PROGRAM_RUN_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // The output of a command run to its end.
 std::string commandOutput(const std::string &command);
+
+// Asks condition every 50 ms until it holds; false when it never did in time.
+bool eventually(const std::function<bool()> &condition, int seconds = 10);
 
 // The real bin/tolvex.bin, started in bin/ on the test's X server and driven
 // with xdotool as a user would drive it.
@@ -26,6 +30,8 @@ public:
     // A click of the left button, with the modifier keys held (xdotool's
     // names, such as "ctrl") when given.
     void click(const std::string &window, int x, int y, const std::string &modifier = std::string());
+    // The width and height of a shown window, 0 x 0 when it is gone.
+    void windowSize(const std::string &window, int &width, int &height);
     // The exit status, or -1 when the program still runs after the time.
     int waitForExit(int seconds = 20);
     bool running();

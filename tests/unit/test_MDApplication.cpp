@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "MDApplication.h"
@@ -88,4 +90,48 @@ TEST_F(MDApplicationTest, reopeningTheOpenFolderKeepsItsUnsavedChanges)
         ASSERT_NE(nullptr, kept) << path;
         EXPECT_EQ("kept", kept->value);
     }
+}
+
+TEST_F(MDApplicationTest, aFailedSaveIsAskedAboutBeforeTheFolderIsDropped)
+{
+    makeFolder(first / ".metadata.tvx/in the way");
+    for (const std::string &target : {second.path(), first.path()}) {
+        for (bool goOn : {false, true}) {
+            ASSERT_TRUE(openQuietly(first.path()));
+            MDFolder *open = application->getFolder();
+            open->findFile("a.jpg")->setProperty("rating", "4", false);
+            int asked = 0;
+            OutputCapture capture;
+            bool opened = application->openFolder(target, [&] {
+                ++asked;
+                EXPECT_EQ(open, application->getFolder());
+                return goOn;
+            });
+            capture.stop();
+            EXPECT_EQ(1, asked) << target;
+            EXPECT_EQ(goOn, opened) << target;
+            EXPECT_EQ(goOn ? target : first.path(), application->getFolder()->getPath());
+            if (!goOn) {
+                EXPECT_EQ(open, application->getFolder()) << target;
+                EXPECT_EQ("4", open->findFile("a.jpg")->getProperty("rating")->value) << target;
+            }
+        }
+    }
+}
+
+TEST_F(MDApplicationTest, onlyAFailedSaveIsAskedAbout)
+{
+    auto neverAsked = [] {
+        ADD_FAILURE() << "asked although the save succeeded";
+        return false;
+    };
+    ASSERT_TRUE(openQuietly(first.path()));
+    OutputCapture capture;
+    EXPECT_TRUE(application->openFolder(second.path(), neverAsked));
+    EXPECT_TRUE(application->openFolder(second.path(), neverAsked));
+    EXPECT_FALSE(application->openFolder(first / "missing", neverAsked));
+    std::remove((second / ".metadata.tvx").c_str());
+    makeFolder(second / ".metadata.tvx/in the way");
+    EXPECT_TRUE(application->openFolder(first.path()));
+    EXPECT_EQ(first.path(), application->getFolder()->getPath());
 }
