@@ -148,6 +148,9 @@ Fltk13GUI::~Fltk13GUI()
 void Fltk13GUI::open(std::string path)
 {
     pathInput->value(path.c_str());
+    // Opening another folder saves this one: a row still being typed goes in
+    // first, by the rules of leaving it.
+    keyValueList->commitEdit();
     if (!application->openFolder(path))
         return;
     if (fileList != nullptr) {
@@ -233,9 +236,11 @@ bool Fltk13GUI::exitDespiteFailedSave()
     return askChoice(question.c_str(), "Cancel", "Exit", nullptr) == 1;
 }
 
+// Leaving applies the row being typed; a row applied before is not asked
+// about again.
 void Fltk13GUI::saveAndExit()
 {
-    applyEditedProperty();
+    leavePropertyEditor();
     if (!save() && !exitDespiteFailedSave())
         return;
     std::exit(0);
@@ -303,7 +308,7 @@ void Fltk13GUI::menuCallback(Fl_Widget *, void *datum)
 {
     switch (reinterpret_cast<long>(datum)) {
     case 0:
-        theGUI->applyEditedProperty();
+        theGUI->leavePropertyEditor();
         theGUI->openDialog(nullptr);
         break;
     case 1:
