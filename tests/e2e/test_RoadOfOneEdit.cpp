@@ -40,3 +40,32 @@ TEST(RoadOfOneEdit, ratingsAndAPropertyForTwoFilesReachTheDatabase)
     EXPECT_NE(std::string::npos, program.out().find("c.jpg\nb.jpg\n")) << program.out();
     EXPECT_EQ(std::string::npos, program.out().find("c.jpg\nb.jpg\nc.jpg\nb.jpg\n")) << program.out();
 }
+
+// A press on the dimmed key of another fixed row between typing and leaving
+// the row neither loses the value typed nor writes the pressed row.
+TEST(RoadOfOneEdit, aPressOnADimmedKeyKeepsTheValueTyped)
+{
+    TempFolder photos;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        writeBinaryFile(photos / name, encodeJpeg(64, 48));
+    std::vector<std::string> fixedKeys = fixedRowKeys();
+    ASSERT_GE(fixedKeys.size(), 2u);
+    RunningProgram program({photos.path()});
+    std::string window = program.waitForWindow(mainWindowTitle);
+    ASSERT_FALSE(window.empty()) << program.err();
+    program.focus(window);
+
+    program.click(window, nameX, fileRowY(2));
+    program.click(window, nameX, fileRowY(3), "ctrl");
+    program.click(window, valueX, propertyRowY(0));
+    program.type(window, "typed");
+    program.click(window, keyX, propertyRowY(1));
+    program.click(window, pathInputX, pathInputY);
+    program.key(window, "Escape");
+    ASSERT_EQ(0, program.waitForExit()) << program.err();
+
+    std::string typed = fixedKeys[0] + "=typed\n" + fixedKeys[0] + "~SRC=manual\n\n";
+    EXPECT_EQ("# meta data for files in this folder (file written by Tolvex)\n\n"
+              "[b.jpg]\n" + typed + "[c.jpg]\n" + typed,
+              fileContent(photos / ".metadata.tvx"));
+}
