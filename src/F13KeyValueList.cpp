@@ -4,7 +4,6 @@
 
 #include <FL/Fl.H>
 
-#include "F13FileList.h"
 #include "Fltk13GUI.h"
 #include "GroupScope.h"
 #include "MDConfig.h"
@@ -42,14 +41,17 @@ KeyValueGroup::KeyValueGroup(int x, int y, int w, int h, const std::string &key,
     end();
 }
 
+// A row becomes the edited row only when one of its own inputs takes the
+// focus: a press on a dimmed key leaves the row being typed the edited one.
+// The default handling comes first, so that a row the focus leaves for this
+// one is applied while it is still the edited row.
 int KeyValueGroup::handle(int event)
 {
     if (event == FL_PUSH || event == FL_FOCUS) {
         F13KeyValueList *list = static_cast<F13KeyValueList *>(parent());
-        if (list->getEditedRow() == this)
-            return Fl_Group::handle(event);
         int used = Fl_Group::handle(event);
-        list->beginEdit(this);
+        if (list->getEditedRow() != this && contains(Fl::focus()))
+            list->beginEdit(this);
         return used;
     }
     // The toolkit tells every parent of the input that loses the focus, also
@@ -129,29 +131,15 @@ void F13KeyValueList::beginEdit(KeyValueGroup *row)
     editedValue = row->getValue();
 }
 
+// Applying moves the baseline, so only a row typed since it was last applied
+// (or since its editing began) is written, and by the rules of leaving it.
 void F13KeyValueList::commitEdit()
 {
     if (editedRow == nullptr)
         return;
-    std::string key = editedRow->getKey(), value = editedRow->getValue();
-    if (key == editedKey && value == editedValue)
+    if (editedRow->getKey() == editedKey && editedRow->getValue() == editedValue)
         return;
-    for (MDFile *entry : receivingEntries())
-        entry->updateProperty(editedKey, key, value);
-    editedKey = key;
-    editedValue = value;
-}
-
-// The files of the selected rows; with none selected, the file shown.
-std::vector<MDFile *> F13KeyValueList::receivingEntries() const
-{
-    std::vector<MDFile *> entries;
-    if (F13FileList *files = theGUI->getFileList())
-        for (FileGroup *row : files->getSelection())
-            entries.push_back(row->file);
-    if (entries.empty() && file != nullptr)
-        entries.push_back(file);
-    return entries;
+    theGUI->applyEditedProperty();
 }
 
 void F13KeyValueList::clear()

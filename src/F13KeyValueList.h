@@ -2,7 +2,6 @@
 #define TOLVEX_F13_KEY_VALUE_LIST_H
 
 #include <string>
-#include <vector>
 
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
@@ -48,7 +47,8 @@ public:
 
     // Remembers row and its texts as the baseline of the edit.
     void beginEdit(KeyValueGroup *row);
-    // Stores a row that changed since its baseline in the files it concerns.
+    // Applies the edited row to the selection when it changed since its
+    // baseline.
     void commitEdit();
     KeyValueGroup *getEditedRow() const { return editedRow; }
     MDFile *getFile() const { return file; }
@@ -61,7 +61,6 @@ public:
 
 private:
     KeyValueGroup *lastRow() const;
-    std::vector<MDFile *> receivingEntries() const;
 
     int count = 0;
     MDFile *file = nullptr;

@@ -149,6 +149,9 @@ Fltk13GUI::~Fltk13GUI()
 void Fltk13GUI::open(std::string path)
 {
     pathInput->value(path.c_str());
+    // Opening another folder saves this one: a row still being typed goes in
+    // first, by the rules of leaving it.
+    keyValueList->commitEdit();
     auto goOn = [this] { return goOnDespiteFailedSave("Open the other folder anyway?", "Open"); };
     if (!application->openFolder(path, goOn))
         return;
@@ -236,9 +239,11 @@ bool Fltk13GUI::goOnDespiteFailedSave(const char *question, const char *action)
     return askCarefulChoice(message.c_str(), "Cancel", action, nullptr) == 1;
 }
 
+// Leaving applies the row being typed; a row applied before is not asked
+// about again.
 void Fltk13GUI::saveAndExit()
 {
-    applyEditedProperty();
+    leavePropertyEditor();
     if (!save() && !goOnDespiteFailedSave("Exit anyway?", "Exit"))
         return;
     std::exit(0);
@@ -306,7 +311,7 @@ void Fltk13GUI::menuCallback(Fl_Widget *, void *datum)
 {
     switch (reinterpret_cast<long>(datum)) {
     case 0:
-        theGUI->applyEditedProperty();
+        theGUI->leavePropertyEditor();
         theGUI->openDialog(nullptr);
         break;
     case 1:

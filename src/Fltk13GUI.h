@@ -98,6 +98,7 @@ private:
     Fl_Tile *tile;
     Fl_Group *leftGroup;
     int navigationDepth = 0;
+    bool applying = false;
 };
 
 // The one main window, set by its constructor.

@@ -51,14 +51,21 @@ void Fltk13GUI::writeToSelection(const char *question, bool startAtOverwrite, co
     }
 }
 
+// The question takes the keyboard focus, and the row losing it asks to be
+// applied again: a call made while one runs returns at once.
 void Fltk13GUI::applyEditedProperty()
 {
     KeyValueGroup *row = keyValueList != nullptr ? keyValueList->getEditedRow() : nullptr;
-    if (row == nullptr || fileList == nullptr)
+    if (row == nullptr || fileList == nullptr || applying)
         return;
+    applying = true;
     std::string key = row->getKey(), value = row->getValue();
+    // A save writes the row again only once it differs from what was applied,
+    // so that it cannot undo the answer given to the question.
+    keyValueList->beginEdit(row);
     writeToSelection("Overwrite all existing data?", fileList->getSelection().size() == 1, key,
                      [&](MDFile *file) { file->setProperty(key, value, manual, true); });
+    applying = false;
 }
 
 void Fltk13GUI::setPositionOfSelection(double longitude, double latitude, float radius)

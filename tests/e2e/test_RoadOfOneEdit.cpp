@@ -1,55 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "JpegFiles.h"
-#include "MDConfig.h"
+#include "MainWindowPlaces.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 
-namespace {
-
-const char *const title = "Kestrin's Metadata Editor";
-
-// Places in the main window's first layout: file rows start below the path
-// bar at a pitch of 51, property rows at the top of the middle column at a
-// pitch of 26.
-const int nameX = 100;
-int fileRowY(int position)
-{
-    return 80 + 51 * position;
-}
-const int keyX = 298, valueX = 400;
-int propertyRowY(int index)
-{
-    return 40 + 26 * index;
-}
-const int pathInputX = 100, pathInputY = 39;
-
-// The fixed rows that the program's own configuration puts above a file's
-// properties.
-int fixedRows()
-{
-    MDConfig config(std::string(TOLVEX_SOURCE_DIR) + "/bin/tolvex.ini");
-    config.load();
-    int rows = 0;
-    for (const std::unique_ptr<DefaultKey> &key : config.getDefaultKeys())
-        rows += key->order == 0 ? 1 : 0;
-    return rows;
-}
-
-}
-
 // Rows: "..", a.jpg, b.jpg, c.jpg. The user rates a.jpg and b.jpg with the
 // keys, picks b.jpg beside c.jpg, types a new property for both and leaves
-// the row; closing asks whether to overwrite the values just written.
+// the row; closing writes nothing again and asks nothing.
 TEST(RoadOfOneEdit, ratingsAndAPropertyForTwoFilesReachTheDatabase)
 {
     TempFolder photos;
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
         writeBinaryFile(photos / name, encodeJpeg(64, 48));
     RunningProgram program({photos.path()});
-    std::string window = program.waitForWindow(title);
+    std::string window = program.waitForWindow(mainWindowTitle);
     ASSERT_FALSE(window.empty()) << program.err();
 
     program.click(window, nameX, fileRowY(1));
@@ -57,16 +22,13 @@ TEST(RoadOfOneEdit, ratingsAndAPropertyForTwoFilesReachTheDatabase)
     program.key(window, "5");
     program.click(window, nameX, fileRowY(2), "ctrl");
     // b.jpg is shown: its fixed rows, rating and rating~SRC, the empty row.
-    int emptyRow = fixedRows() + 2;
+    int emptyRow = static_cast<int>(fixedRowKeys().size()) + 2;
     program.click(window, keyX, propertyRowY(emptyRow));
     program.type(window, "place");
     program.click(window, valueX, propertyRowY(emptyRow));
     program.type(window, "Lisbon");
     program.click(window, pathInputX, pathInputY);
     program.key(window, "Escape");
-    std::string question = program.waitForUntitledWindow();
-    ASSERT_FALSE(question.empty());
-    program.key(question, "Return");  // "No to all"
     ASSERT_EQ(0, program.waitForExit()) << program.err();
 
     EXPECT_EQ("# meta data for files in this folder (file written by Tolvex)\n\n"
@@ -74,9 +36,38 @@ TEST(RoadOfOneEdit, ratingsAndAPropertyForTwoFilesReachTheDatabase)
               "[b.jpg]\nrating=5\nrating~SRC=manual\nplace=Lisbon\nplace~SRC=manual\n\n"
               "[c.jpg]\nplace=Lisbon\nplace~SRC=manual\n\n",
               fileContent(photos / ".metadata.tvx"));
-    // The selection in the order it was picked, once when the row was left
-    // and once more on closing.
-    EXPECT_NE(std::string::npos, program.out().find("c.jpg\nb.jpg\nc.jpg\nb.jpg\n")) << program.out();
+    // The selection in the order it was picked, once, when the row was left.
+    EXPECT_NE(std::string::npos, program.out().find("c.jpg\nb.jpg\n")) << program.out();
+    EXPECT_EQ(std::string::npos, program.out().find("c.jpg\nb.jpg\nc.jpg\nb.jpg\n")) << program.out();
+}
+
+// A press on the dimmed key of another fixed row between typing and leaving
+// the row neither loses the value typed nor writes the pressed row.
+TEST(RoadOfOneEdit, aPressOnADimmedKeyKeepsTheValueTyped)
+{
+    TempFolder photos;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        writeBinaryFile(photos / name, encodeJpeg(64, 48));
+    std::vector<std::string> fixedKeys = fixedRowKeys();
+    ASSERT_GE(fixedKeys.size(), 2u);
+    RunningProgram program({photos.path()});
+    std::string window = program.waitForWindow(mainWindowTitle);
+    ASSERT_FALSE(window.empty()) << program.err();
+    program.focus(window);
+
+    program.click(window, nameX, fileRowY(2));
+    program.click(window, nameX, fileRowY(3), "ctrl");
+    program.click(window, valueX, propertyRowY(0));
+    program.type(window, "typed");
+    program.click(window, keyX, propertyRowY(1));
+    program.click(window, pathInputX, pathInputY);
+    program.key(window, "Escape");
+    ASSERT_EQ(0, program.waitForExit()) << program.err();
+
+    std::string typed = fixedKeys[0] + "=typed\n" + fixedKeys[0] + "~SRC=manual\n\n";
+    EXPECT_EQ("# meta data for files in this folder (file written by Tolvex)\n\n"
+              "[b.jpg]\n" + typed + "[c.jpg]\n" + typed,
+              fileContent(photos / ".metadata.tvx"));
 }
 
 // Rows: "..", .metadata.tvx, a.jpg, b.jpg, c.jpg. The click on c.jpg that
@@ -90,7 +81,7 @@ TEST(RoadOfOneEdit, theRowClickThatRaisesTheQuestionCompletesAfterIt)
     const std::string header = "# meta data for files in this folder (file written by Tolvex)\n\n";
     writeTextFile(photos / ".metadata.tvx", header + "[a.jpg]\nartist=Ann\n\n[b.jpg]\nartist=Bo\n\n");
     RunningProgram program({photos.path()});
-    std::string window = program.waitForWindow(title);
+    std::string window = program.waitForWindow(mainWindowTitle);
     ASSERT_FALSE(window.empty()) << program.err();
 
     program.click(window, nameX, fileRowY(2));

@@ -132,17 +132,35 @@ TEST_F(F13KeyValueListTest, setValueAppendsBelowTheEmptyRowAndTheNextChangeAddsA
     EXPECT_EQ(5, editor().rowCount());
 }
 
-TEST_F(F13KeyValueListTest, aPressOnADimmedKeyBeginsTheEditOfItsRow)
+// The value typed goes to the selection when the focus leaves its row; the
+// default row pressed is neither edited nor written.
+TEST_F(F13KeyValueListTest, aPressOnADimmedKeyKeepsTheRowBeingTyped)
 {
+    file("b.jpg")->setProperty("artist", "Bob", "EXIF", false);
+    selectFiles({1, 2});
     show("a.jpg");
+    clickOn(&window(), row(1)->valueInput);
+    typeText(&window(), "typed");
     clickOn(&window(), row(0)->keyInput);
-    EXPECT_EQ(row(0), editor().getEditedRow());
+    EXPECT_EQ(row(1), editor().getEditedRow());
+    EXPECT_EQ(row(1)->valueInput, Fl::focus());
+    OutputCapture quiet;
+    clickOn(&window(), window().getPathInput());
+    quiet.stop();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ((std::vector<std::string>{"userComment=typed", "userComment~SRC=manual"}), pairsOf(file("a.jpg")));
+    EXPECT_EQ((std::vector<std::string>{"artist=Bob", "artist~SRC=EXIF", "userComment=typed", "userComment~SRC=manual"}),
+              pairsOf(file("b.jpg")));
 }
 
-TEST_F(F13KeyValueListTest, aCommitWritesAChangedRowOnce)
+// A commit writes what was typed since the row was last applied, by the rules
+// of leaving the row; an applied row is not written again.
+TEST_F(F13KeyValueListTest, aCommitAppliesARowTypedSinceItWasLastApplied)
 {
+    selectFiles({1});
     show("a.jpg");
     editor().beginEdit(row(1));
+    OutputCapture quiet;
     editor().commitEdit();
     EXPECT_TRUE(file("a.jpg")->properties.empty());
     row(1)->setValue("x");
@@ -151,43 +169,57 @@ TEST_F(F13KeyValueListTest, aCommitWritesAChangedRowOnce)
     EXPECT_TRUE(file("a.jpg")->properties.empty());
     row(1)->setValue("a note");
     editor().commitEdit();
-    EXPECT_EQ((std::vector<std::string>{"userComment=a note"}), pairsOf(file("a.jpg")));
+    EXPECT_EQ((std::vector<std::string>{"userComment=a note", "userComment~SRC=manual"}), pairsOf(file("a.jpg")));
+    file("a.jpg")->properties.clear();
+    editor().commitEdit();
+    EXPECT_TRUE(file("a.jpg")->properties.empty());
+    row(1)->setValue("applied");
+    window().applyEditedProperty();
     file("a.jpg")->properties.clear();
     editor().commitEdit();
     EXPECT_TRUE(file("a.jpg")->properties.empty());
 }
 
-TEST_F(F13KeyValueListTest, theSaveCommitsARenamedKeyToTheSelectedFiles)
+// Renamed and saved, while typing or after leaving the row: the new key is
+// written once, the old one stays, and a file that has the new key is asked
+// about.
+TEST_F(F13KeyValueListTest, aRenamedKeyIsWrittenOnce)
 {
-    file("a.jpg")->setProperty("artist", "Ann", false);
-    file("c.jpg")->setProperty("userComment", "own", false);
-    file("c.jpg")->setProperty("artist~SRC", "EXIF", false);
-    file("b.jpg")->setProperty("kept", "1", false);
-    selectFiles({1, 2, 3});
-    editor().setFile(file("a.jpg"));
-    editor().addRow("artist", "Ann", emptyString, true);
-    settle();
-    KeyValueGroup *artist = rows().back();
-    clickOn(&window(), artist->keyInput);
-    artist->keyInput->value("userComment");
-    {
+    for (bool leftFirst : {false, true}) {
+        SCOPED_TRACE(leftFirst);
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+            file(name)->properties.clear();
+        file("a.jpg")->setProperty("place", "Ann", false);
+        file("c.jpg")->setProperty("location", "own", false);
+        window().getFileList()->clearSelection();
+        selectFiles({1, 2, 3});
+        show("a.jpg");
+        KeyValueGroup *place = row(2);
+        clickOn(&window(), place->keyInput);
+        place->keyInput->value("location");
+        answers = {answerNoToAll};
+        asked.clear();
         OutputCapture quiet;
+        if (leftFirst)
+            clickOn(&window(), window().getPathInput());
         Fltk13GUI::menuCallback(nullptr, reinterpret_cast<void *>(1));
+        quiet.stop();
+        EXPECT_EQ(1u, asked.size());
+        EXPECT_EQ((std::vector<std::string>{"place=Ann", "location=Ann", "location~SRC=manual"}),
+                  pairsOf(file("a.jpg")));
+        EXPECT_EQ((std::vector<std::string>{"location=Ann", "location~SRC=manual"}), pairsOf(file("b.jpg")));
+        EXPECT_EQ((std::vector<std::string>{"location=own"}), pairsOf(file("c.jpg")));
     }
-    EXPECT_EQ((std::vector<std::string>{"userComment=Ann"}), pairsOf(file("a.jpg")));
-    EXPECT_EQ((std::vector<std::string>{"kept=1", "userComment=Ann"}), pairsOf(file("b.jpg")));
-    EXPECT_EQ((std::vector<std::string>{"userComment=own", "artist~SRC=EXIF"}), pairsOf(file("c.jpg")));
-    EXPECT_NE(std::string::npos, fileContent(photos / ".metadata.tvx").find("[b.jpg]\nkept=1\nuserComment=Ann\n"));
 }
 
-TEST_F(F13KeyValueListTest, withNothingSelectedTheCommitGoesToTheFileShown)
+// A save with nothing selected writes nothing, as leaving the row does.
+TEST_F(F13KeyValueListTest, withNothingSelectedTheCommitWritesNothing)
 {
     show("b.jpg");
-    clickOn(&window(), row(0)->keyInput);
+    clickOn(&window(), row(0)->valueInput);
     row(0)->setValue("Bob");
     ASSERT_TRUE(window().save());
-    EXPECT_EQ((std::vector<std::string>{"artist=Bob"}), pairsOf(file("b.jpg")));
-    EXPECT_TRUE(file("a.jpg")->properties.empty());
+    EXPECT_TRUE(file("b.jpg")->properties.empty());
 }
 
 TEST_F(F13KeyValueListTest, openingAFolderEmptiesTheEditor)

@@ -28,6 +28,14 @@ protected:
 
     void selectRows(std::initializer_list<int> positions) { ::selectRows(list(), positions); }
 
+    int positionOf(const std::string &name)
+    {
+        int position = 0;
+        while (list().rowAt(position)->getName() != name)
+            ++position;
+        return position;
+    }
+
     // A new bottom row in the editor of the file shown, key and value typed
     // by the user, the row still being edited.
     KeyValueGroup *typeRow(const std::string &key, const std::string &value)
@@ -294,4 +302,80 @@ TEST_F(Fltk13GUISelectionTest, removedRowsAreDestroyedWithTheList)
     openFolder(photos.path());
     settle();
     EXPECT_TRUE(destroyed);
+}
+
+// Each answer holds through the saves that the window makes in this
+// process, whether the row was left first or is still being typed.
+TEST_F(Fltk13GUISelectionTest, aSaveKeepsTheAnswerGivenToTheQuestion)
+{
+    enum Road { saveMenu, ctrlS, pathBar };
+    const std::string database = photos / ".metadata.tvx";
+    for (Road road : {saveMenu, ctrlS, pathBar})
+        for (int answer : {answerYesToAll, answerNoToAll, answerCancel})
+            for (bool leftFirst : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "road " << road << " answer " << answer << " left " << leftFirst);
+                OutputCapture quiet;
+                Fl::focus(&window());
+                for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+                    file(name)->properties.clear();
+                file("b.jpg")->setProperty("note", "old b", "EXIF", false);
+                file("c.jpg")->setProperty("note", "old c", "EXIF", false);
+                // Once saved and opened again, the database is an entry too.
+                selectRows({positionOf("a.jpg"), positionOf("b.jpg"), positionOf("c.jpg")});
+                answers = {answer};
+                asked.clear();
+                typeRow("note", "new");
+                if (leftFirst)
+                    clickOn(&window(), window().getPathInput());
+                if (road == saveMenu)
+                    Fltk13GUI::menuCallback(nullptr, reinterpret_cast<void *>(1));
+                if (road == ctrlS)
+                    sendKey(&window(), 's', FL_CTRL);
+                if (road == pathBar) {
+                    clickOn(&window(), window().getPathInput());
+                    window().getPathInput()->value("");
+                    typeText(&window(), photos.path());
+                    sendKey(&window(), FL_Enter);
+                    settle();
+                }
+                quiet.stop();
+                EXPECT_EQ(1u, asked.size());
+                std::string written = "note=new\nnote~SRC=manual\n\n";
+                bool overwritten = answer == answerYesToAll;
+                EXPECT_EQ("# meta data for files in this folder (file written by Tolvex)\n\n"
+                          "[a.jpg]\n" + written +
+                          "[b.jpg]\n" + (overwritten ? written : "note=old b\nnote~SRC=EXIF\n\n") +
+                          "[c.jpg]\n" + (overwritten ? written : "note=old c\nnote~SRC=EXIF\n\n"),
+                          fileContent(database));
+            }
+}
+
+namespace {
+
+int questionsAsked = 0;
+
+// Answers as the toolkit's question does, which takes the keyboard focus.
+int askTakingTheFocus(const char *, const char *, const char *, const char *)
+{
+    ++questionsAsked;
+    Fl::focus(theGUI);
+    return answerYesToAll;
+}
+
+}
+
+TEST_F(Fltk13GUISelectionTest, anApplyAskedForWhileOneRunsReturnsAtOnce)
+{
+    file("a.jpg")->setProperty("note", "old a", false);
+    file("b.jpg")->setProperty("note", "old b", false);
+    selectRows({1, 2});
+    {
+        OutputCapture quiet;
+        typeRow("note", "new");
+    }
+    questionsAsked = 0;
+    askChoice = askTakingTheFocus;
+    EXPECT_EQ("a.jpg\nb.jpg\n", applied());
+    EXPECT_EQ(1, questionsAsked);
+    EXPECT_EQ("new", value("b.jpg", "note"));
 }

@@ -13,6 +13,8 @@
 
 #include "TestFiles.h"
 
+#include <X11/Xlib.h>
+
 extern char **environ;
 
 namespace {
@@ -30,6 +32,37 @@ std::string trimmed(std::string text)
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
+}
+
+// A window may go between finding it and asking about it: the error must not
+// end the test.
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+Display *openDisplay()
+{
+    XSetErrorHandler(ignoreXError);
+    return XOpenDisplay(nullptr);
+}
+
+void closeDisplay(Display *display)
+{
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+// Menus and tooltips are untitled too, but they bypass the window manager.
+bool bypassesWindowManager(const std::string &window)
+{
+    Display *display = openDisplay();
+    if (display == nullptr)
+        return false;
+    XWindowAttributes attributes{};
+    bool bypasses = XGetWindowAttributes(display, std::stoul(window), &attributes) && attributes.override_redirect;
+    closeDisplay(display);
+    return bypasses;
 }
 
 }
@@ -92,11 +125,17 @@ RunningProgram::~RunningProgram()
     std::remove(errPath.c_str());
 }
 
+// A search can fail when a window goes while it is looked at: it is tried
+// again until the time is up.
 std::string RunningProgram::waitForWindow(const std::string &title, int seconds)
 {
-    std::string found = commandOutput("timeout " + std::to_string(seconds) + " xdotool search --sync --name " +
-                                      quoted("^" + title + "$") + " 2>/dev/null");
-    return trimmed(found.substr(0, found.find('\n')));
+    for (int i = 0; i < seconds * 10; ++i) {
+        std::string found = commandOutput("xdotool search --name " + quoted("^" + title + "$") + " 2>/dev/null");
+        if (!trimmed(found).empty())
+            return trimmed(found.substr(0, found.find('\n')));
+        usleep(100000);
+    }
+    return std::string();
 }
 
 std::string RunningProgram::waitForUntitledWindow(int seconds)
@@ -105,7 +144,7 @@ std::string RunningProgram::waitForUntitledWindow(int seconds)
         std::string found = commandOutput("xdotool search --onlyvisible --class '^FLTK$' 2>/dev/null");
         for (size_t start = 0, end; (end = found.find('\n', start)) != std::string::npos; start = end + 1) {
             std::string window = found.substr(start, end - start);
-            if (trimmed(commandOutput("xdotool getwindowname " + window)).empty())
+            if (trimmed(commandOutput("xdotool getwindowname " + window)).empty() && !bypassesWindowManager(window))
                 return window;
         }
         if (i >= seconds * 10)
@@ -113,6 +152,28 @@ std::string RunningProgram::waitForUntitledWindow(int seconds)
         usleep(100000);
     }
     return std::string();
+}
+
+void RunningProgram::focus(const std::string &window)
+{
+    commandOutput("xdotool windowfocus --sync " + window);
+}
+
+// The message a window manager sends when the close button is pressed.
+void RunningProgram::close(const std::string &window)
+{
+    Display *display = openDisplay();
+    if (display == nullptr)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    closeDisplay(display);
 }
 
 void RunningProgram::key(const std::string &window, const std::string &keys)

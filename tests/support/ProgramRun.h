@@ -24,6 +24,11 @@ public:
     std::string waitForWindow(const std::string &title, int seconds = 20);
     // A shown window of the toolkit without title: a question or an alert.
     std::string waitForUntitledWindow(int seconds = 20);
+    // Gives window the keyboard focus, as a window manager gives it back to
+    // the main window once a question has closed.
+    void focus(const std::string &window);
+    // Asks window to close, as its close button does.
+    void close(const std::string &window);
     // Gives window the keyboard focus and sends it keys in xdotool's words.
     void key(const std::string &window, const std::string &keys);
     void type(const std::string &window, const std::string &text);
