@@ -6,13 +6,13 @@
 
 #include "ExifBuilder.h"
 #include "JpegFiles.h"
+#include "MainWindowPlaces.h"
 #include "NamedPipes.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 
 namespace {
 
-const char *const title = "Kestrin's Metadata Editor";
 
 class MainWindowProgram : public testing::Test {
 protected:
@@ -54,7 +54,7 @@ void backOutOfQuestionWithKeys(RunningProgram &program, const std::function<void
 TEST_F(MainWindowProgram, escapeSavesTheFolderAndExits)
 {
     RunningProgram program({photos.path()});
-    std::string window = program.waitForWindow(title);
+    std::string window = program.waitForWindow(mainWindowTitle);
     ASSERT_FALSE(window.empty()) << program.err();
     program.key(window, "Escape");
     EXPECT_EQ(0, program.waitForExit());
@@ -70,7 +70,7 @@ TEST_F(MainWindowProgram, escapeSavesTheFolderAndExits)
 TEST_F(MainWindowProgram, ctrlQAndOkExitWithoutWriting)
 {
     RunningProgram program({photos.path()});
-    std::string window = program.waitForWindow(title);
+    std::string window = program.waitForWindow(mainWindowTitle);
     ASSERT_FALSE(window.empty());
     program.key(window, "ctrl+q");
     std::string dialog = program.waitForWindow("Exit without saving[?]");
@@ -88,10 +88,10 @@ TEST_F(MainWindowProgram, namedPipesInTheFolderAreFilesThatDoNotOpen)
     makeNamedPipe(photos / ".metadata.tvx");
     makeNamedPipe(photos / "pipe.jpg");
     RunningProgram program({photos.path()});
-    std::string window = program.waitForWindow(title);
+    std::string window = program.waitForWindow(mainWindowTitle);
     ASSERT_FALSE(window.empty()) << program.err();
     EXPECT_NE(std::string::npos, program.err().find("Error loading database file " + photos / ".metadata.tvx\n"));
-    program.click(window, 100, 80 + 51 * 4);
+    program.click(window, nameX, fileRowY(4));
     program.key(window, "ctrl+q");
     std::string dialog = program.waitForWindow("Exit without saving[?]");
     ASSERT_FALSE(dialog.empty()) << program.out();
@@ -105,7 +105,7 @@ TEST_F(MainWindowProgram, aSaveThatFailsOnExitAsksFirstAndOnlyAClickExits)
 {
     makeFolder(photos / ".metadata.tvx/in the way");
     RunningProgram program({photos.path()});
-    std::string window = program.waitForWindow(title);
+    std::string window = program.waitForWindow(mainWindowTitle);
     ASSERT_FALSE(window.empty());
     backOutOfQuestionWithKeys(program, [&] { program.key(window, "Escape"); });
     EXPECT_NE(std::string::npos, program.err().find("Error saving database file " + photos / ".metadata.tvx"));
@@ -141,16 +141,11 @@ protected:
     TempFolder photos;
 };
 
-// The album lists "..", ".metadata.tvx", "a.jpg", "b.jpg", "sub"; rows
-// start below the path bar at a pitch of 51 pixels, the button at the left.
-int rowCentre(int row)
-{
-    return 80 + 51 * row;
-}
+// The album lists "..", ".metadata.tvx", "a.jpg", "b.jpg", "sub".
 
 void typeIntoPathBar(RunningProgram &program, const std::string &window, const std::string &path)
 {
-    program.click(window, 100, 39);
+    program.click(window, pathInputX, pathInputY);
     program.key(window, "ctrl+a BackSpace");
     program.type(window, path);
 }
@@ -196,8 +191,8 @@ const OpenRoad roads[] = {
          p.key(w, "Return");
      },
      "album"},
-    {"folderRow", [](RunningProgram &p, Window w, Window) { p.click(w, 27, rowCentre(4)); }, "album/sub"},
-    {"parentFolderRow", [](RunningProgram &p, Window w, Window) { p.click(w, 27, rowCentre(0)); }, ""},
+    {"folderRow", [](RunningProgram &p, Window w, Window) { p.click(w, rowButtonX, fileRowY(4)); }, "album/sub"},
+    {"parentFolderRow", [](RunningProgram &p, Window w, Window) { p.click(w, rowButtonX, fileRowY(0)); }, ""},
     {"folderChooserOfThePathButton",
      [](RunningProgram &p, Window w, Window root) {
          typeIntoPathBar(p, w, root + "/other");
@@ -226,9 +221,9 @@ TEST_P(FailedSaveOnEveryOpenRoad, asksAndKeepsTheEditsUnlessTheUserClicksOpen)
     const OpenRoad &road = GetParam();
     const std::string header = "# meta data for files in this folder (file written by Tolvex)\n\n";
     RunningProgram program({album()});
-    std::string window = program.waitForWindow(title);
+    std::string window = program.waitForWindow(mainWindowTitle);
     ASSERT_FALSE(window.empty());
-    program.click(window, 150, rowCentre(2));
+    program.click(window, nameX, fileRowY(2));
     program.key(window, "3");
     auto take = [&] { road.take(program, window, photos.path()); };
     backOutOfQuestionWithKeys(program, take);
