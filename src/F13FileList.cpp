@@ -95,18 +95,22 @@ void FileGroup::loadThumbnail()
 int FileGroup::handle(int event)
 {
     if (event == FL_PUSH) {
-        int used = Fl_Group::handle(event);
-        if (used)
-            return used;
         Fl_Widget_Tracker row(this);
         theGUI->leavePropertyEditor();
         if (row.deleted())
             return 1;
         // A question asked while the edit was applied takes the press away
         // from the window: the release never comes here, so the click
-        // completes now.
+        // completes now, on the row or on its button.
         Fl_Widget *pushed = Fl::pushed();
-        clickPending = pushed != nullptr && pushed->contains(this);
+        bool pressKept = pushed != nullptr && pushed->contains(this);
+        if (Fl::event_inside(button)) {
+            if (pressKept)
+                return Fl_Group::handle(event);
+            button->do_callback();
+            return 1;
+        }
+        clickPending = pressKept;
         if (!clickPending)
             completeClick();
         return 1;

@@ -207,6 +207,23 @@ TEST_F(Fltk13GUISelectionTest, theClickThatRaisedTheQuestionCompletesAfterIt)
     }
 }
 
+TEST_F(Fltk13GUISelectionTest, theFolderButtonPressThatRaisedTheQuestionOpensTheFolderAfterIt)
+{
+    makeFolder(photos / "sub");
+    openFolder(photos.path());
+    answerOfTheTest = askChoice;
+    askChoice = answerTakingThePressAway;
+    file("a.jpg")->setProperty("place", "Faro", false);
+    selectRows({1, 2});
+    OutputCapture quiet;
+    typeRow("place", "Porto");
+    answers = {answerNoToAll};
+    clickOn(&window(), list().rowAt(positionOf("sub"))->button);
+    quiet.stop();
+    EXPECT_EQ(1u, asked.size());
+    EXPECT_EQ(photos / "sub", application().getFolder()->getPath());
+}
+
 TEST_F(Fltk13GUISelectionTest, positionsAskOnlyForFilesThatHaveALongitude)
 {
     file("a.jpg")->setProperty("Latitude", "1", false);
