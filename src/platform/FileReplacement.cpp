@@ -41,13 +41,15 @@ bool isSymbolicLink(const std::string &path)
 // writing, without changing it and without waiting on a named pipe: the open
 // itself is the test of whether the process may write it. A dangling link
 // gets its target made. Anything but a regular file gives -1, and so does a
-// missing file, with errno ENOENT.
-int openForWriting(const std::string &path, struct stat &status)
+// missing file, with errno ENOENT. created tells whether the target was made.
+int openForWriting(const std::string &path, struct stat &status, bool &created)
 {
     const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
     int descriptor = open(path.c_str(), flags);
-    if (descriptor < 0 && errno == ENOENT && isSymbolicLink(path))
+    if (descriptor < 0 && errno == ENOENT && isSymbolicLink(path)) {
         descriptor = open(path.c_str(), flags | O_CREAT, 0666);
+        created = descriptor >= 0;
+    }
     if (descriptor < 0)
         return -1;
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -167,7 +169,8 @@ bool writeInPlace(int descriptor, off_t oldSize, const std::string &content)
 bool replaceFile(const std::string &path, const std::string &content)
 {
     struct stat old;
-    int descriptor = openForWriting(path, old);
+    bool created = false;
+    int descriptor = openForWriting(path, old, created);
     if (descriptor < 0)
         return errno == ENOENT && !isSymbolicLink(path) &&
                replaceByRename(path, content, nullptr) == Renaming::Replaced;
@@ -177,6 +180,10 @@ bool replaceFile(const std::string &path, const std::string &content)
         renaming = replaceByRename(target, content, &old);
     bool replaced = renaming == Renaming::Replaced ||
                     (renaming == Renaming::IdentityLost && writeInPlace(descriptor, old.st_size, content));
-    bool closed = close(descriptor) == 0;
-    return replaced && closed;
+    bool saved = close(descriptor) == 0 && replaced;
+    // The target that a dangling link led to goes again: the link leads
+    // nowhere, as before the save.
+    if (created && !saved)
+        unlink(target.c_str());
+    return saved;
 }

@@ -15,7 +15,8 @@
 // be given to a new file) the file is rewritten in place instead: a longer
 // content first grows the file at its old end, and only once the disk holds
 // that part is the start overwritten, so that a disk without room leaves the
-// old content whole. True only when the whole content reached the disk.
+// old content whole. A dangling link's target that a failed save made is
+// removed again. True only when the whole content reached the disk.
 bool replaceFile(const std::string &path, const std::string &content);
 
 #endif

@@ -322,6 +322,26 @@ TEST_F(MDFolderTest, aDatabaseBehindASymbolicLinkIsReplacedThroughTheLink)
     EXPECT_TRUE(std::filesystem::is_symlink(folder / ".metadata.tvx"));
 }
 
+// A save that fails leaves the file behind the link as it was: a database
+// kept whole, and no file where the link led nowhere.
+TEST_F(MDFolderTest, aSaveThroughASymbolicLinkThatRunsOutOfSpaceLeavesTheTargetAsItWas)
+{
+    makeFolder(folder / "store");
+    writeTextFile(folder / "store/photos.tvx", header);
+    auto opened = open(folder.path());
+    opened->findFile("b.jpg")->setProperty("note", std::string(5000, 'x'), false);
+    for (const char *target : {"store/photos.tvx", "store/made.tvx"}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(folder / ".metadata.tvx");
+        std::filesystem::create_symlink(target, folder / ".metadata.tvx");
+        EXPECT_EXIT((limitFileSize(1000), exitWithSaveResult(*opened)), testing::ExitedWithCode(1),
+                    "Error saving database file .*metadata.tvx");
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / ".metadata.tvx"));
+        EXPECT_EQ((std::set<std::string>{"photos.tvx"}), entriesIn(folder / "store"));
+        EXPECT_EQ(header, fileContent(folder / "store/photos.tvx"));
+    }
+}
+
 TEST_F(MDFolderTest, aDatabaseWithFurtherHardLinksIsRewrittenForAllItsNames)
 {
     writeTextFile(folder / ".metadata.tvx", header);
