@@ -68,35 +68,6 @@ enum Tag {
 
 enum Type { byteType = 1, shortType = 3 };
 
-// The texts of IFD0 and IFD1.
-bool isTextTag(int tag)
-{
-    switch (tag) {
-    case imageDescription:
-    case make:
-    case model:
-    case dateTime:
-    case artist:
-    case copyright:
-        return true;
-    }
-    return false;
-}
-
-// The tags of IFD0 and IFD1 that the reader uses.
-bool isMainTag(int tag)
-{
-    switch (tag) {
-    case orientation:
-    case thumbnailOffset:
-    case thumbnailLength:
-    case exifPointer:
-    case gpsPointer:
-        return true;
-    }
-    return isTextTag(tag);
-}
-
 std::string upToNul(const unsigned char *bytes, std::size_t count)
 {
     const unsigned char *end = std::find(bytes, bytes + count, 0);
@@ -127,6 +98,15 @@ struct ExifReader::Entry {
     std::int32_t value = 0;
     // The value field as stored: short texts and GPS references live here.
     unsigned char field[4] = {};
+};
+
+// A tag of IFD0 and IFD1 that the reader uses, and what it takes from it.
+struct ExifReader::MainTag {
+    enum Use { text, number, thumbnailPosition, exifPointer, gpsPointer };
+
+    int tag;
+    Use use;
+    const char *key; // none for the pointers
 };
 
 struct ExifReader::Pointers {
@@ -229,30 +209,53 @@ void ExifReader::readMainIFDs(Pointers &pointers)
     }
 }
 
-// False when an entry out of range ended the walk.
+// The tags of IFD0 and IFD1 that the reader uses, in the one table that both
+// the range checks and the handling go by; none for any other tag.
+const ExifReader::MainTag *ExifReader::findMainTag(int tag)
+{
+    static const MainTag used[] = {
+        {imageDescription, MainTag::text, "imgageTitle"},
+        {make, MainTag::text, "deviceManufacturer"},
+        {model, MainTag::text, "deviceModel"},
+        {orientation, MainTag::number, "storageOrientation"},
+        {dateTime, MainTag::text, "dateTime"},
+        {artist, MainTag::text, "artist"},
+        {thumbnailOffset, MainTag::thumbnailPosition, "thumbnailPosition"},
+        {thumbnailLength, MainTag::number, "thumbnailSize"},
+        {copyright, MainTag::text, "copyright"},
+        {exifPointer, MainTag::exifPointer, nullptr},
+        {gpsPointer, MainTag::gpsPointer, nullptr},
+    };
+    const MainTag *found =
+        std::find_if(std::begin(used), std::end(used), [tag](const MainTag &main) { return main.tag == tag; });
+    return found == std::end(used) ? nullptr : found;
+}
+
+// False when an entry out of range ended the walk. Only the entries that the
+// reader uses are checked: the others, padding and makers' tags included,
+// are passed over whatever they hold.
 bool ExifReader::readMainEntries(int count, Pointers &pointers)
 {
     for (int i = 0; i < count; ++i) {
         Entry entry = readEntry();
-        if (!entryInRange(entry))
+        const MainTag *used = findMainTag(entry.tag);
+        if (used == nullptr)
+            continue;
+        if (!entryInRange(entry, *used))
             return false;
-        handleMainEntry(entry, pointers);
+        handleMainEntry(entry, *used, pointers);
     }
     return true;
 }
 
-// Only the entries that the reader uses are checked: the others, padding
-// and makers' tags included, are passed over whatever they hold. The
-// characters of a short text are no offset, so they meet no data check.
-bool ExifReader::entryInRange(const Entry &entry)
+// The characters of a short text are no offset, so they meet no data check.
+bool ExifReader::entryInRange(const Entry &entry, const MainTag &used)
 {
-    if (!isMainTag(entry.tag))
-        return true;
     if (entry.count < 0 || entry.count > maxCount) {
         std::cout << "ERROR: unexpected value for count: " << entry.count << '\n';
         return false;
     }
-    if (isTextTag(entry.tag) && entry.count <= maxFieldTextLength)
+    if (used.use == MainTag::text && entry.count <= maxFieldTextLength)
         return true;
     if (entry.value < 0 || entry.value > maxData) {
         std::cout << "ERROR: unexpected value for data: " << entry.value << '\n';
@@ -261,20 +264,14 @@ bool ExifReader::entryInRange(const Entry &entry)
     return true;
 }
 
-void ExifReader::handleMainEntry(const Entry &entry, Pointers &pointers)
+void ExifReader::handleMainEntry(const Entry &entry, const MainTag &used, Pointers &pointers)
 {
-    switch (entry.tag) {
-    case imageDescription: set("imgageTitle", text(entry)); break;
-    case make: set("deviceManufacturer", text(entry)); break;
-    case model: set("deviceModel", text(entry)); break;
-    case orientation: set("storageOrientation", entry.value); break;
-    case dateTime: set("dateTime", text(entry)); break;
-    case artist: set("artist", text(entry)); break;
-    case thumbnailOffset: set("thumbnailPosition", tiffStart + entry.value); break;
-    case thumbnailLength: set("thumbnailSize", entry.value); break;
-    case copyright: set("copyright", text(entry)); break;
-    case exifPointer: pointers.exif = blockOffset(entry.value); break;
-    case gpsPointer: pointers.gps = blockOffset(entry.value); break;
+    switch (used.use) {
+    case MainTag::text: set(used.key, text(entry)); break;
+    case MainTag::number: set(used.key, entry.value); break;
+    case MainTag::thumbnailPosition: set(used.key, tiffStart + entry.value); break;
+    case MainTag::exifPointer: pointers.exif = blockOffset(entry.value); break;
+    case MainTag::gpsPointer: pointers.gps = blockOffset(entry.value); break;
     }
 }
 

@@ -40,6 +40,7 @@ public:
 
 private:
     struct Entry;
+    struct MainTag;
     struct Pointers;
     struct SignedValue;
     struct Position;
@@ -47,8 +48,9 @@ private:
     bool readJpegHeaders();
     void readMainIFDs(Pointers &pointers);
     bool readMainEntries(int count, Pointers &pointers);
-    bool entryInRange(const Entry &entry);
-    void handleMainEntry(const Entry &entry, Pointers &pointers);
+    static const MainTag *findMainTag(int tag);
+    bool entryInRange(const Entry &entry, const MainTag &used);
+    void handleMainEntry(const Entry &entry, const MainTag &used, Pointers &pointers);
     void handleExifEntry(const Entry &entry);
     void handleGpsEntry(const Entry &entry, Position &position);
     void handleUserComment(const Entry &entry);
