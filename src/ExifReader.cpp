@@ -66,7 +66,7 @@ enum Tag {
     gpsDop = 11,
 };
 
-enum Type { byteType = 1, shortType = 3 };
+enum Type { byteType = 1, shortType = 3, rationalType = 5, signedRationalType = 10 };
 
 std::string upToNul(const unsigned char *bytes, std::size_t count)
 {
@@ -284,11 +284,11 @@ bool ExifReader::readExifIFD(long long offset)
 void ExifReader::handleExifEntry(const Entry &entry)
 {
     switch (entry.tag) {
-    case exposureTime: set("ExposureTime", rationalOf(entry)); break;
-    case fNumber: set("FNumber", rationalOf(entry)); break;
+    case exposureTime: setRational("ExposureTime", entry); break;
+    case fNumber: setRational("FNumber", entry); break;
     case isoSpeed: set("ISOSpeed", entry.value); break;
-    case exposureBias: set("ExposureBias", rationalOf(entry)); break;
-    case subjectDistance: set("SubjectDistance", rationalOf(entry)); break;
+    case exposureBias: setRational("ExposureBias", entry); break;
+    case subjectDistance: setRational("SubjectDistance", entry); break;
     case meteringMode: set("MeteringMode", entry.value); break;
     case flash: set("FlashFired", std::string(entry.value & 1 ? "yes" : "no")); break;
     case userComment: handleUserComment(entry); break;
@@ -323,21 +323,33 @@ void ExifReader::handleGpsEntry(const Entry &entry, Position &position)
     case gpsLongitudeRef: position.longitude.negative = entry.field[0] == 'W'; break;
     case gpsLongitude: readCoordinate(entry, 180, position.longitude); break;
     case gpsAltitudeRef: position.altitude.negative = entry.value == 1; break;
-    case gpsAltitude:
-        position.altitude.magnitude = rationalOf(entry);
-        position.altitude.usable = true;
-        break;
+    case gpsAltitude: readAltitude(entry, position.altitude); break;
     case gpsMeasureMode: position.twoDimensional = entry.field[0] == '2'; break;
-    case gpsDop:
-        set("PositionUncertaintyRadius", truncatedToInt(rationalOf(entry) * metresPerDilution));
-        break;
+    case gpsDop: readDilution(entry); break;
     }
+}
+
+void ExifReader::readAltitude(const Entry &entry, SignedValue &altitude)
+{
+    if (std::optional<double> metres = rationalOf(entry)) {
+        altitude.magnitude = *metres;
+        altitude.usable = true;
+    }
+}
+
+// The dilution of precision, as a radius in metres.
+void ExifReader::readDilution(const Entry &entry)
+{
+    if (std::optional<double> dilution = rationalOf(entry))
+        set("PositionUncertaintyRadius", truncatedToInt(*dilution * metresPerDilution));
 }
 
 // Degrees, minutes and seconds, one rational each; usable within the limit
 // either side of 0, before the reference gives the sign.
 void ExifReader::readCoordinate(const Entry &entry, double limit, SignedValue &coordinate)
 {
+    if (!holdsRationals(entry))
+        return;
     long long offset = blockOffset(entry.value);
     coordinate.magnitude = readRational(offset) + readRational(offset + 8) / 60 + readRational(offset + 16) / 3600;
     coordinate.usable = coordinate.magnitude >= -limit && coordinate.magnitude <= limit;
@@ -386,10 +398,25 @@ std::string ExifReader::text(const Entry &entry)
     return readString(blockOffset(entry.value), entry.count);
 }
 
-// The rational that the entry's value points at.
-double ExifReader::rationalOf(const Entry &entry)
+// Only an entry of a rational type holds rationals: the value of any other
+// is no offset of one, and the entry is passed over.
+bool ExifReader::holdsRationals(const Entry &entry)
 {
+    return entry.type == rationalType || entry.type == signedRationalType;
+}
+
+// The rational that the entry's value points at; none when the entry holds none.
+std::optional<double> ExifReader::rationalOf(const Entry &entry)
+{
+    if (!holdsRationals(entry))
+        return std::nullopt;
     return readRational(blockOffset(entry.value));
+}
+
+void ExifReader::setRational(const std::string &key, const Entry &entry)
+{
+    if (std::optional<double> value = rationalOf(entry))
+        set(key, *value);
 }
 
 long long ExifReader::blockOffset(std::int32_t value) const

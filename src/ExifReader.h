@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 class MDFile;
@@ -59,7 +60,11 @@ private:
     Entry readEntry();
     std::string text(const Entry &entry);
     void readCoordinate(const Entry &entry, double limit, SignedValue &coordinate);
-    double rationalOf(const Entry &entry);
+    void readAltitude(const Entry &entry, SignedValue &altitude);
+    void readDilution(const Entry &entry);
+    static bool holdsRationals(const Entry &entry);
+    std::optional<double> rationalOf(const Entry &entry);
+    void setRational(const std::string &key, const Entry &entry);
     long long blockOffset(std::int32_t value) const;
     template <class Value> void set(const std::string &key, Value value);
 
