@@ -66,36 +66,7 @@ enum Tag {
     gpsDop = 11,
 };
 
-enum Type { byteType = 1, shortType = 3 };
-
-// The texts of IFD0 and IFD1.
-bool isTextTag(int tag)
-{
-    switch (tag) {
-    case imageDescription:
-    case make:
-    case model:
-    case dateTime:
-    case artist:
-    case copyright:
-        return true;
-    }
-    return false;
-}
-
-// The tags of IFD0 and IFD1 that the reader uses.
-bool isMainTag(int tag)
-{
-    switch (tag) {
-    case orientation:
-    case thumbnailOffset:
-    case thumbnailLength:
-    case exifPointer:
-    case gpsPointer:
-        return true;
-    }
-    return isTextTag(tag);
-}
+enum Type { byteType = 1, shortType = 3, rationalType = 5, signedRationalType = 10 };
 
 std::string upToNul(const unsigned char *bytes, std::size_t count)
 {
@@ -127,6 +98,15 @@ struct ExifReader::Entry {
     std::int32_t value = 0;
     // The value field as stored: short texts and GPS references live here.
     unsigned char field[4] = {};
+};
+
+// A tag of IFD0 and IFD1 that the reader uses, and what it takes from it.
+struct ExifReader::MainTag {
+    enum Use { text, number, thumbnailPosition, exifPointer, gpsPointer };
+
+    int tag;
+    Use use;
+    const char *key; // none for the pointers
 };
 
 struct ExifReader::Pointers {
@@ -229,30 +209,53 @@ void ExifReader::readMainIFDs(Pointers &pointers)
     }
 }
 
-// False when an entry out of range ended the walk.
+// The tags of IFD0 and IFD1 that the reader uses, in the one table that both
+// the range checks and the handling go by; none for any other tag.
+const ExifReader::MainTag *ExifReader::findMainTag(int tag)
+{
+    static const MainTag used[] = {
+        {imageDescription, MainTag::text, "imgageTitle"},
+        {make, MainTag::text, "deviceManufacturer"},
+        {model, MainTag::text, "deviceModel"},
+        {orientation, MainTag::number, "storageOrientation"},
+        {dateTime, MainTag::text, "dateTime"},
+        {artist, MainTag::text, "artist"},
+        {thumbnailOffset, MainTag::thumbnailPosition, "thumbnailPosition"},
+        {thumbnailLength, MainTag::number, "thumbnailSize"},
+        {copyright, MainTag::text, "copyright"},
+        {exifPointer, MainTag::exifPointer, nullptr},
+        {gpsPointer, MainTag::gpsPointer, nullptr},
+    };
+    const MainTag *found =
+        std::find_if(std::begin(used), std::end(used), [tag](const MainTag &main) { return main.tag == tag; });
+    return found == std::end(used) ? nullptr : found;
+}
+
+// False when an entry out of range ended the walk. Only the entries that the
+// reader uses are checked: the others, padding and makers' tags included,
+// are passed over whatever they hold.
 bool ExifReader::readMainEntries(int count, Pointers &pointers)
 {
     for (int i = 0; i < count; ++i) {
         Entry entry = readEntry();
-        if (!entryInRange(entry))
+        const MainTag *used = findMainTag(entry.tag);
+        if (used == nullptr)
+            continue;
+        if (!entryInRange(entry, *used))
             return false;
-        handleMainEntry(entry, pointers);
+        handleMainEntry(entry, *used, pointers);
     }
     return true;
 }
 
-// Only the entries that the reader uses are checked: the others, padding
-// and makers' tags included, are passed over whatever they hold. The
-// characters of a short text are no offset, so they meet no data check.
-bool ExifReader::entryInRange(const Entry &entry)
+// The characters of a short text are no offset, so they meet no data check.
+bool ExifReader::entryInRange(const Entry &entry, const MainTag &used)
 {
-    if (!isMainTag(entry.tag))
-        return true;
     if (entry.count < 0 || entry.count > maxCount) {
         std::cout << "ERROR: unexpected value for count: " << entry.count << '\n';
         return false;
     }
-    if (isTextTag(entry.tag) && entry.count <= maxFieldTextLength)
+    if (used.use == MainTag::text && entry.count <= maxFieldTextLength)
         return true;
     if (entry.value < 0 || entry.value > maxData) {
         std::cout << "ERROR: unexpected value for data: " << entry.value << '\n';
@@ -261,20 +264,14 @@ bool ExifReader::entryInRange(const Entry &entry)
     return true;
 }
 
-void ExifReader::handleMainEntry(const Entry &entry, Pointers &pointers)
+void ExifReader::handleMainEntry(const Entry &entry, const MainTag &used, Pointers &pointers)
 {
-    switch (entry.tag) {
-    case imageDescription: set("imgageTitle", text(entry)); break;
-    case make: set("deviceManufacturer", text(entry)); break;
-    case model: set("deviceModel", text(entry)); break;
-    case orientation: set("storageOrientation", entry.value); break;
-    case dateTime: set("dateTime", text(entry)); break;
-    case artist: set("artist", text(entry)); break;
-    case thumbnailOffset: set("thumbnailPosition", tiffStart + entry.value); break;
-    case thumbnailLength: set("thumbnailSize", entry.value); break;
-    case copyright: set("copyright", text(entry)); break;
-    case exifPointer: pointers.exif = blockOffset(entry.value); break;
-    case gpsPointer: pointers.gps = blockOffset(entry.value); break;
+    switch (used.use) {
+    case MainTag::text: set(used.key, text(entry)); break;
+    case MainTag::number: set(used.key, entry.value); break;
+    case MainTag::thumbnailPosition: set(used.key, tiffStart + entry.value); break;
+    case MainTag::exifPointer: pointers.exif = blockOffset(entry.value); break;
+    case MainTag::gpsPointer: pointers.gps = blockOffset(entry.value); break;
     }
 }
 
@@ -287,11 +284,11 @@ bool ExifReader::readExifIFD(long long offset)
 void ExifReader::handleExifEntry(const Entry &entry)
 {
     switch (entry.tag) {
-    case exposureTime: set("ExposureTime", rationalOf(entry)); break;
-    case fNumber: set("FNumber", rationalOf(entry)); break;
+    case exposureTime: setRational("ExposureTime", entry); break;
+    case fNumber: setRational("FNumber", entry); break;
     case isoSpeed: set("ISOSpeed", entry.value); break;
-    case exposureBias: set("ExposureBias", rationalOf(entry)); break;
-    case subjectDistance: set("SubjectDistance", rationalOf(entry)); break;
+    case exposureBias: setRational("ExposureBias", entry); break;
+    case subjectDistance: setRational("SubjectDistance", entry); break;
     case meteringMode: set("MeteringMode", entry.value); break;
     case flash: set("FlashFired", std::string(entry.value & 1 ? "yes" : "no")); break;
     case userComment: handleUserComment(entry); break;
@@ -326,21 +323,33 @@ void ExifReader::handleGpsEntry(const Entry &entry, Position &position)
     case gpsLongitudeRef: position.longitude.negative = entry.field[0] == 'W'; break;
     case gpsLongitude: readCoordinate(entry, 180, position.longitude); break;
     case gpsAltitudeRef: position.altitude.negative = entry.value == 1; break;
-    case gpsAltitude:
-        position.altitude.magnitude = rationalOf(entry);
-        position.altitude.usable = true;
-        break;
+    case gpsAltitude: readAltitude(entry, position.altitude); break;
     case gpsMeasureMode: position.twoDimensional = entry.field[0] == '2'; break;
-    case gpsDop:
-        set("PositionUncertaintyRadius", truncatedToInt(rationalOf(entry) * metresPerDilution));
-        break;
+    case gpsDop: readDilution(entry); break;
     }
+}
+
+void ExifReader::readAltitude(const Entry &entry, SignedValue &altitude)
+{
+    if (std::optional<double> metres = rationalOf(entry)) {
+        altitude.magnitude = *metres;
+        altitude.usable = true;
+    }
+}
+
+// The dilution of precision, as a radius in metres.
+void ExifReader::readDilution(const Entry &entry)
+{
+    if (std::optional<double> dilution = rationalOf(entry))
+        set("PositionUncertaintyRadius", truncatedToInt(*dilution * metresPerDilution));
 }
 
 // Degrees, minutes and seconds, one rational each; usable within the limit
 // either side of 0, before the reference gives the sign.
 void ExifReader::readCoordinate(const Entry &entry, double limit, SignedValue &coordinate)
 {
+    if (!holdsRationals(entry))
+        return;
     long long offset = blockOffset(entry.value);
     coordinate.magnitude = readRational(offset) + readRational(offset + 8) / 60 + readRational(offset + 16) / 3600;
     coordinate.usable = coordinate.magnitude >= -limit && coordinate.magnitude <= limit;
@@ -389,10 +398,25 @@ std::string ExifReader::text(const Entry &entry)
     return readString(blockOffset(entry.value), entry.count);
 }
 
-// The rational that the entry's value points at.
-double ExifReader::rationalOf(const Entry &entry)
+// Only an entry of a rational type holds rationals: the value of any other
+// is no offset of one, and the entry is passed over.
+bool ExifReader::holdsRationals(const Entry &entry)
 {
+    return entry.type == rationalType || entry.type == signedRationalType;
+}
+
+// The rational that the entry's value points at; none when the entry holds none.
+std::optional<double> ExifReader::rationalOf(const Entry &entry)
+{
+    if (!holdsRationals(entry))
+        return std::nullopt;
     return readRational(blockOffset(entry.value));
+}
+
+void ExifReader::setRational(const std::string &key, const Entry &entry)
+{
+    if (std::optional<double> value = rationalOf(entry))
+        set(key, *value);
 }
 
 long long ExifReader::blockOffset(std::int32_t value) const

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 class MDFile;
@@ -40,6 +41,7 @@ public:
 
 private:
     struct Entry;
+    struct MainTag;
     struct Pointers;
     struct SignedValue;
     struct Position;
@@ -47,8 +49,9 @@ private:
     bool readJpegHeaders();
     void readMainIFDs(Pointers &pointers);
     bool readMainEntries(int count, Pointers &pointers);
-    bool entryInRange(const Entry &entry);
-    void handleMainEntry(const Entry &entry, Pointers &pointers);
+    static const MainTag *findMainTag(int tag);
+    bool entryInRange(const Entry &entry, const MainTag &used);
+    void handleMainEntry(const Entry &entry, const MainTag &used, Pointers &pointers);
     void handleExifEntry(const Entry &entry);
     void handleGpsEntry(const Entry &entry, Position &position);
     void handleUserComment(const Entry &entry);
@@ -57,7 +60,11 @@ private:
     Entry readEntry();
     std::string text(const Entry &entry);
     void readCoordinate(const Entry &entry, double limit, SignedValue &coordinate);
-    double rationalOf(const Entry &entry);
+    void readAltitude(const Entry &entry, SignedValue &altitude);
+    void readDilution(const Entry &entry);
+    static bool holdsRationals(const Entry &entry);
+    std::optional<double> rationalOf(const Entry &entry);
+    void setRational(const std::string &key, const Entry &entry);
     long long blockOffset(std::int32_t value) const;
     template <class Value> void set(const std::string &key, Value value);
 

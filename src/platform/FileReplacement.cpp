@@ -1,5 +1,6 @@
 #include "FileReplacement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,18 +15,18 @@ namespace {
 // be rewritten in place.
 enum class Renaming { Replaced, Failed, IdentityLost };
 
-bool writeAll(int descriptor, const std::string &content)
+// Writes count bytes at the file offset at.
+bool writeAll(int descriptor, const char *bytes, size_t count, off_t at)
 {
-    const char *next = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        ssize_t written = write(descriptor, next, left);
+    while (count > 0) {
+        ssize_t written = pwrite(descriptor, bytes, count, at);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return false;
-        next += written;
-        left -= static_cast<size_t>(written);
+        bytes += written;
+        count -= static_cast<size_t>(written);
+        at += written;
     }
     return true;
 }
@@ -40,13 +41,15 @@ bool isSymbolicLink(const std::string &path)
 // writing, without changing it and without waiting on a named pipe: the open
 // itself is the test of whether the process may write it. A dangling link
 // gets its target made. Anything but a regular file gives -1, and so does a
-// missing file, with errno ENOENT.
-int openForWriting(const std::string &path, struct stat &status)
+// missing file, with errno ENOENT. created tells whether the target was made.
+int openForWriting(const std::string &path, struct stat &status, bool &created)
 {
     const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
     int descriptor = open(path.c_str(), flags);
-    if (descriptor < 0 && errno == ENOENT && isSymbolicLink(path))
+    if (descriptor < 0 && errno == ENOENT && isSymbolicLink(path)) {
         descriptor = open(path.c_str(), flags | O_CREAT, 0666);
+        created = descriptor >= 0;
+    }
     if (descriptor < 0)
         return -1;
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -126,7 +129,7 @@ Renaming replaceByRename(const std::string &target, const std::string &content, 
         close(descriptor);
         return dropTemporary(temporary, Renaming::IdentityLost);
     }
-    bool written = writeAll(descriptor, content) && fsync(descriptor) == 0;
+    bool written = writeAll(descriptor, content.data(), content.size(), 0) && fsync(descriptor) == 0;
     if (close(descriptor) != 0 || !written)
         return dropTemporary(temporary, Renaming::Failed);
     if (rename(temporary.c_str(), target.c_str()) != 0)
@@ -135,24 +138,30 @@ Renaming replaceByRename(const std::string &target, const std::string &content, 
     return Renaming::Replaced;
 }
 
-// Reserves the space for a file of size bytes, so that the writes after it
-// cannot run out of it; true also where the file system cannot reserve. A
-// reservation that fails part of the way is cut back to the old size.
-bool reserveSpace(int descriptor, off_t oldSize, off_t size)
+// Grows the file by the part of content beyond its old end, written there
+// and synced, so that the disk is known to hold it before the old content
+// is touched. A file that could not grow is cut back to its old size.
+bool growInPlace(int descriptor, off_t oldSize, const std::string &content)
 {
-    bool reserved = size <= oldSize || fallocate(descriptor, 0, 0, size) == 0 || errno == EOPNOTSUPP;
-    if (!reserved && ftruncate(descriptor, oldSize) != 0)
+    size_t oldEnd = static_cast<size_t>(oldSize);
+    bool grown = writeAll(descriptor, content.data() + oldEnd, content.size() - oldEnd, oldSize) &&
+                 fsync(descriptor) == 0;
+    if (!grown && ftruncate(descriptor, oldSize) != 0)
         return false;
-    return reserved;
+    return grown;
 }
 
-// Rewrites the open file from its start; the old content stays whole when
-// the disk has no room for the new one.
+// Rewrites the open file from its start. A longer content grows the file
+// first, so that a disk without room for it leaves the old content whole on
+// every file system, whether it can reserve space or not.
 bool writeInPlace(int descriptor, off_t oldSize, const std::string &content)
 {
     off_t size = static_cast<off_t>(content.size());
-    return reserveSpace(descriptor, oldSize, size) && writeAll(descriptor, content) &&
-           ftruncate(descriptor, size) == 0 && fsync(descriptor) == 0;
+    if (size > oldSize && !growInPlace(descriptor, oldSize, content))
+        return false;
+    size_t start = static_cast<size_t>(std::min(size, oldSize));
+    return writeAll(descriptor, content.data(), start, 0) && ftruncate(descriptor, size) == 0 &&
+           fsync(descriptor) == 0;
 }
 
 }
@@ -160,7 +169,8 @@ bool writeInPlace(int descriptor, off_t oldSize, const std::string &content)
 bool replaceFile(const std::string &path, const std::string &content)
 {
     struct stat old;
-    int descriptor = openForWriting(path, old);
+    bool created = false;
+    int descriptor = openForWriting(path, old, created);
     if (descriptor < 0)
         return errno == ENOENT && !isSymbolicLink(path) &&
                replaceByRename(path, content, nullptr) == Renaming::Replaced;
@@ -170,6 +180,10 @@ bool replaceFile(const std::string &path, const std::string &content)
         renaming = replaceByRename(target, content, &old);
     bool replaced = renaming == Renaming::Replaced ||
                     (renaming == Renaming::IdentityLost && writeInPlace(descriptor, old.st_size, content));
-    bool closed = close(descriptor) == 0;
-    return replaced && closed;
+    bool saved = close(descriptor) == 0 && replaced;
+    // The target that a dangling link led to goes again: the link leads
+    // nowhere, as before the save.
+    if (created && !saved)
+        unlink(target.c_str());
+    return saved;
 }

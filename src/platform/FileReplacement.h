@@ -12,9 +12,11 @@
 // owner and group: on failure the old file is whole and the temporary file
 // gone. Where a new file cannot keep the old one's identity (the folder may
 // not be written, the file has further hard links, its owner or group cannot
-// be given to a new file) the file is rewritten in place instead, once its
-// space is reserved, and synced. True only when the whole content reached
-// the disk.
+// be given to a new file) the file is rewritten in place instead: a longer
+// content first grows the file at its old end, and only once the disk holds
+// that part is the start overwritten, so that a disk without room leaves the
+// old content whole. A dangling link's target that a failed save made is
+// removed again. True only when the whole content reached the disk.
 bool replaceFile(const std::string &path, const std::string &content);
 
 #endif

@@ -522,6 +522,83 @@ TEST_F(ExifReaderTest, gpsPositionsAreWrittenAfterTheDirectoryWhenInRange)
     }
 }
 
+// Each case puts one entry or two of another type in the place of the
+// rational entries of a full block; only their keys go.
+TEST_F(ExifReaderTest, rationalValuesAreReadOnlyFromRationalEntries)
+{
+    using Fill = std::function<void(ExifIfd &)>;
+    struct Entry {
+        unsigned tag;
+        Fill fill;
+    };
+    auto rationals = [](unsigned tag, std::vector<std::pair<std::int64_t, std::int64_t>> values,
+                        unsigned type = exifRational) {
+        return Entry{tag, [=](ExifIfd &ifd) { ifd.rationals(tag, values, type); }};
+    };
+    auto number = [](unsigned tag, unsigned type, std::uint32_t value) {
+        return Entry{tag, [=](ExifIfd &ifd) { ifd.number(tag, type, value); }};
+    };
+    auto text = [](unsigned tag, const std::string &text) {
+        return Entry{tag, [=](ExifIfd &ifd) { ifd.text(tag, text); }};
+    };
+    const std::vector<Entry> exifEntries = {
+        rationals(0x829A, {{1, 250}}), rationals(0x829D, {{56, 10}}), number(0x8827, exifShort, 400),
+        rationals(0x9204, {{-7, 10}}, exifSRational), rationals(0x9206, {{35, 10}}),
+    };
+    const std::vector<Entry> gpsEntries = {
+        text(1, "N"), rationals(2, {{52, 1}, {0, 1}, {50, 1}}), text(3, "E"), rationals(4, {{11, 1}, {0, 1}, {10, 1}}),
+        rationals(6, {{5195, 10}}), rationals(11, {{5, 2}}),
+    };
+    const std::vector<std::string> all = {"ExposureTime=0.004", "FNumber=5.6", "ISOSpeed=400", "ExposureBias=-0.7",
+                                          "SubjectDistance=3.5", "PositionUncertaintyRadius=30", "Longitude=11.0028",
+                                          "Latitude=52.0139", "Altitude=519.5"};
+    auto allBut = [&](const std::vector<std::string> &gone) {
+        std::vector<std::string> kept;
+        for (const std::string &value : all) {
+            std::string key = value.substr(0, value.find('='));
+            if (std::find(gone.begin(), gone.end(), key) == gone.end())
+                kept.push_back(value);
+        }
+        return kept;
+    };
+    const struct {
+        const char *name;
+        std::vector<Entry> replacements;
+        std::vector<std::string> values;
+    } cases[] = {
+        {"coordinates as text", {text(2, "52,00000,50,00000"), text(4, "11,00000,10,00000")},
+         allBut({"Latitude", "Longitude"})},
+        {"a SHORT FNumber", {number(0x829D, exifShort, 56)}, allBut({"FNumber"})},
+        {"a LONG ExposureTime", {number(0x829A, exifLong, 8)}, allBut({"ExposureTime"})},
+        {"an ExposureBias as text", {text(0x9204, "-0.7 EV")}, allBut({"ExposureBias"})},
+        {"a SubjectDistance of type UNDEFINED holding a rational's bytes",
+         {Entry{0x9206, [](ExifIfd &ifd) { ifd.data(0x9206, exifUndefined, 8, {35, 0, 0, 0, 10, 0, 0, 0}); }}},
+         allBut({"SubjectDistance"})},
+        {"a SHORT altitude", {number(6, exifShort, 519)}, allBut({"Altitude"})},
+        {"a LONG dilution", {number(11, exifLong, 8)}, allBut({"PositionUncertaintyRadius"})},
+        {"signed rational coordinates", {rationals(2, {{52, 1}, {0, 1}, {50, 1}}, exifSRational)}, all},
+    };
+    auto filled = [](ByteOrder order, const std::vector<Entry> &entries, const std::vector<Entry> &replacements) {
+        ExifIfd ifd(order);
+        for (const Entry &entry : entries) {
+            auto replacement = std::find_if(replacements.begin(), replacements.end(),
+                                            [&](const Entry &r) { return r.tag == entry.tag; });
+            (replacement != replacements.end() ? replacement->fill : entry.fill)(ifd);
+        }
+        return ifd;
+    };
+    for (ByteOrder order : byteOrders) {
+        for (const auto &c : cases) {
+            ExifIfd ifd0(order);
+            ifd0.pointer(exifPointerTag, filled(order, exifEntries, c.replacements))
+                .pointer(gpsPointerTag, filled(order, gpsEntries, c.replacements));
+            EXPECT_TRUE(read(ifd0)) << c.name;
+            EXPECT_EQ(c.values, values()) << orderName(order) << ": " << c.name;
+            EXPECT_EQ("", out) << c.name;
+        }
+    }
+}
+
 TEST_F(ExifReaderTest, aDenominatorOf0ReadsAs0)
 {
     EXPECT_TRUE(read(ExifIfd().pointer(exifPointerTag, ExifIfd().rationals(0x829A, {{1, 0}}))));

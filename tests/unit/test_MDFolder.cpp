@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSystemFaults.h"
 #include "MDFolder.h"
 #include "NamedPipes.h"
 #include "TestFiles.h"
@@ -59,6 +61,13 @@ void becomeNobody()
         setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
         setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0)
         std::_Exit(2);
+}
+
+// In a child process: every fallocate fails with error; 0 leaves it as it is.
+void answerFallocateWith(int error)
+{
+    if (error != 0 && !makeFallocateFail(error))
+        std::_Exit(3);
 }
 
 // Ends a child process: exit status 0 when the save succeeded, 1 when it
@@ -313,6 +322,26 @@ TEST_F(MDFolderTest, aDatabaseBehindASymbolicLinkIsReplacedThroughTheLink)
     EXPECT_TRUE(std::filesystem::is_symlink(folder / ".metadata.tvx"));
 }
 
+// A save that fails leaves the file behind the link as it was: a database
+// kept whole, and no file where the link led nowhere.
+TEST_F(MDFolderTest, aSaveThroughASymbolicLinkThatRunsOutOfSpaceLeavesTheTargetAsItWas)
+{
+    makeFolder(folder / "store");
+    writeTextFile(folder / "store/photos.tvx", header);
+    auto opened = open(folder.path());
+    opened->findFile("b.jpg")->setProperty("note", std::string(5000, 'x'), false);
+    for (const char *target : {"store/photos.tvx", "store/made.tvx"}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(folder / ".metadata.tvx");
+        std::filesystem::create_symlink(target, folder / ".metadata.tvx");
+        EXPECT_EXIT((limitFileSize(1000), exitWithSaveResult(*opened)), testing::ExitedWithCode(1),
+                    "Error saving database file .*metadata.tvx");
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / ".metadata.tvx"));
+        EXPECT_EQ((std::set<std::string>{"photos.tvx"}), entriesIn(folder / "store"));
+        EXPECT_EQ(header, fileContent(folder / "store/photos.tvx"));
+    }
+}
+
 TEST_F(MDFolderTest, aDatabaseWithFurtherHardLinksIsRewrittenForAllItsNames)
 {
     writeTextFile(folder / ".metadata.tvx", header);
@@ -410,15 +439,173 @@ TEST_F(MDFolderSaveAsUserTest, aSaveWritesOnlyWhatTheUserMayWriteAndKeepsTheFile
     }
 }
 
-TEST_F(MDFolderSaveAsUserTest, aFullDiskLeavesADatabaseWrittenInPlaceWhole)
+namespace {
+
+// The roads on which a save rewrites the database in place, because a new
+// file could not keep its identity: a second hard link, saved by root, and a
+// folder that the user nobody, who saves, may not write.
+struct InPlaceRoad {
+    const char *name;
+    void (*prepare)(const std::string &folder, const std::string &database);
+    void (*becomeSaver)();
+};
+
+void addHardLink(const std::string &folder, const std::string &database)
 {
-    const std::string stored = header + "[b.jpg]\nrating=2\n\n";
-    writeTextFile(folder / ".metadata.tvx", stored);
-    chmod((folder / ".metadata.tvx").c_str(), 0666);
-    chmod(folder.path().c_str(), 0555);
-    auto opened = open(folder.path());
-    opened->findFile("b.jpg")->setProperty("note", std::string(5000, 'x'), false);
-    EXPECT_EXIT((limitFileSize(1000), becomeNobody(), exitWithSaveResult(*opened)), testing::ExitedWithCode(1),
-                "Error saving database file .*metadata.tvx");
-    EXPECT_EQ(stored, fileContent(folder / ".metadata.tvx"));
+    std::filesystem::create_hard_link(database, folder + "/copy.tvx");
+}
+
+void lockFolder(const std::string &folder, const std::string &database)
+{
+    chmod(database.c_str(), 0666);
+    chmod(folder.c_str(), 0555);
+}
+
+void stayRoot() {}
+
+const InPlaceRoad inPlaceRoads[] = {
+    {"a database with a second hard link", addHardLink, stayRoot},
+    {"a folder the saver may not write", lockFolder, becomeNobody},
+};
+
+// Fifty pairs of a section of the database.
+std::string pairsFor(const std::string &name)
+{
+    std::string pairs;
+    for (int i = 0; i < 50; ++i)
+        pairs += "key" + std::to_string(i) + "=value of " + name + "\n";
+    return pairs;
+}
+
+// A database of several sections whose save adds a long note to the
+// section of b.jpg, so that a cut anywhere past the start loses sections.
+struct GrowingDatabase {
+    explicit GrowingDatabase(std::size_t noteLength)
+        : before(header + "[A.jpg]\n" + pairsFor("A.jpg") + "\n[b.jpg]\n" + pairsFor("b.jpg")),
+          after("\n[c.txt]\n" + pairsFor("c.txt") + "\n[sub]\n" + pairsFor("sub") + "\n"), note(noteLength, 'x')
+    {
+    }
+
+    std::string stored() const { return before + after; }
+    std::string saved() const { return before + "note=" + note + "\n" + after; }
+
+    // Writes the stored database into folder, puts the folder on the road and
+    // opens it with the note set.
+    std::unique_ptr<MDFolder> open(const std::string &folder, const InPlaceRoad &road) const
+    {
+        const std::string database = folder + "/.metadata.tvx";
+        chmod(folder.c_str(), 0755);
+        std::filesystem::remove(folder + "/copy.tvx");
+        writeTextFile(database, stored());
+        for (const char *name : {"A.jpg", "b.jpg", "c.txt"})
+            writeTextFile(folder + "/" + name, "");
+        makeFolder(folder + "/sub");
+        road.prepare(folder, database);
+        OutputCapture quiet;
+        auto opened = std::make_unique<MDFolder>(folder);
+        quiet.stop();
+        opened->findFile("b.jpg")->setProperty("note", note, false);
+        return opened;
+    }
+
+    std::string before, after, note;
+};
+
+}
+
+// A disk that fills while the save writes, whatever fallocate says about it:
+// the real answer (a file-size limit fails it) and the answer of a file system
+// that cannot reserve space.
+TEST_F(MDFolderSaveAsUserTest, aFullDiskLeavesADatabaseRewrittenInPlaceWhole)
+{
+    const bool canFail = fallocateFailuresCanBeMade();
+    const GrowingDatabase database(5000);
+    const std::string stored = database.stored();
+    for (const InPlaceRoad &road : inPlaceRoads) {
+        for (int answer : {0, EOPNOTSUPP}) {
+            if (answer != 0 && !canFail)
+                continue;
+            SCOPED_TRACE(std::string(road.name) + (answer ? ", no fallocate" : ", fallocate as it is"));
+            auto opened = database.open(folder.path(), road);
+            std::set<std::string> entries = entriesIn(folder.path());
+            EXPECT_EXIT((answerFallocateWith(answer), limitFileSize(stored.size() + 1000),
+                         road.becomeSaver(), exitWithSaveResult(*opened)),
+                        testing::ExitedWithCode(1), "Error saving database file .*metadata.tvx");
+            EXPECT_EQ(stored, fileContent(folder / ".metadata.tvx"));
+            EXPECT_EQ(entries, entriesIn(folder.path()));
+        }
+    }
+    if (!canFail)
+        GTEST_SKIP() << "no seccomp filter can be installed here, so fallocate could not be made to fail";
+}
+
+TEST_F(MDFolderSaveAsUserTest, aSaveInPlaceWithRoomSucceedsWhateverFallocateAnswers)
+{
+    if (!fallocateFailuresCanBeMade())
+        GTEST_SKIP() << "no seccomp filter can be installed here, so fallocate cannot be made to fail";
+    const GrowingDatabase database(5000);
+    const struct {
+        const char *name;
+        int answer;
+    } answers[] = {
+        {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL}, {"EINTR", EINTR}, {"EPERM", EPERM}, {"EOPNOTSUPP", EOPNOTSUPP},
+    };
+    for (const InPlaceRoad &road : inPlaceRoads) {
+        for (const auto &a : answers) {
+            SCOPED_TRACE(std::string(road.name) + ", fallocate fails with " + a.name);
+            auto opened = database.open(folder.path(), road);
+            ino_t inode = statusOf(folder / ".metadata.tvx").st_ino;
+            EXPECT_EXIT((answerFallocateWith(a.answer), road.becomeSaver(), exitWithSaveResult(*opened)),
+                        testing::ExitedWithCode(0), "");
+            EXPECT_EQ(database.saved(), fileContent(folder / ".metadata.tvx"));
+            EXPECT_EQ(inode, statusOf(folder / ".metadata.tvx").st_ino);
+        }
+    }
+}
+
+// The section of an entry that is gone leaves the file, which gets shorter.
+TEST_F(MDFolderSaveAsUserTest, aDatabaseRewrittenInPlaceShrinksToTheNewContent)
+{
+    const std::string kept = header + "[b.jpg]\nrating=2\n\n";
+    const std::string database = folder / ".metadata.tvx";
+    for (const InPlaceRoad &road : inPlaceRoads) {
+        SCOPED_TRACE(road.name);
+        chmod(folder.path().c_str(), 0755);
+        std::filesystem::remove(folder / "copy.tvx");
+        writeTextFile(database, kept + "[gone.jpg]\n" + pairsFor("gone.jpg"));
+        road.prepare(folder.path(), database);
+        auto opened = open(folder.path());
+        EXPECT_EXIT((road.becomeSaver(), exitWithSaveResult(*opened)), testing::ExitedWithCode(0), "");
+        EXPECT_EQ(kept, fileContent(database));
+    }
+}
+
+// The disk of a user whose file system has no fallocate at all: a small
+// ext2 with room for part of what the save adds, then with room for all.
+TEST_F(MDFolderSaveAsUserTest, onADiskWithoutFallocateAFailedSaveKeepsTheDatabaseWhole)
+{
+    const std::string disk = folder / "disk";
+    makeFolder(disk);
+    chmod(folder.path().c_str(), 0755);
+    LoopExt2 ext2(folder / "disk.img", disk, 512);
+    if (!ext2.failure().empty())
+        GTEST_SKIP() << ext2.failure();
+    const GrowingDatabase database(20000);
+    for (const InPlaceRoad &road : inPlaceRoads) {
+        SCOPED_TRACE(road.name);
+        auto opened = database.open(disk, road);
+        std::set<std::string> entries = entriesIn(disk);
+        writeTextFile(folder / "disk/spare", std::string(4096, 's'));
+        ASSERT_GT(fillFileSystem(folder / "disk/filler"), 0);
+        std::filesystem::remove(folder / "disk/spare");
+        EXPECT_EXIT((road.becomeSaver(), exitWithSaveResult(*opened)), testing::ExitedWithCode(1),
+                    "Error saving database file .*metadata.tvx");
+        EXPECT_EQ(database.stored(), fileContent(disk + "/.metadata.tvx"));
+        entries.insert("filler");
+        EXPECT_EQ(entries, entriesIn(disk));
+
+        std::filesystem::remove(folder / "disk/filler");
+        EXPECT_EXIT((road.becomeSaver(), exitWithSaveResult(*opened)), testing::ExitedWithCode(0), "");
+        EXPECT_EQ(database.saved(), fileContent(disk + "/.metadata.tvx"));
+    }
 }
