@@ -46,14 +46,31 @@ bool endedEarly(CURLcode result)
     return result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FILESIZE_EXCEEDED || result == CURLE_WRITE_ERROR;
 }
 
+// False when the last buffered bytes did not reach the file: a full disk may
+// refuse them only here, after every write of the transfer was taken.
+bool closeWritten(std::FILE *file)
+{
+    bool flushed = std::fflush(file) == 0;
+    return std::fclose(file) == 0 && flushed;
+}
+
+// The line that tells why what a finished transfer wrote is not converted,
+// or "" when it may be a tile image.
+std::string refusalLine(const OngoingDownload &download, CURLcode result, bool written)
+{
+    if (result == CURLE_COULDNT_CONNECT)
+        return "curl ERROR: couldn't connect (check internet connection and firewall?)";
+    std::string url = " (" + tileUrl(download.zoom, download.x, download.y) + ")";
+    if (endedEarly(result) || !written)
+        return std::string("curl ERROR: ") + curl_easy_strerror(endedEarly(result) ? result : CURLE_WRITE_ERROR) + url;
+    return "";
+}
+
 void finishDownload(const OngoingDownload &download, CURLcode result)
 {
-    std::fclose(download.file);
-    if (result == CURLE_COULDNT_CONNECT) {
-        std::cout << "curl ERROR: couldn't connect (check internet connection and firewall?)\n";
-    } else if (endedEarly(result)) {
-        std::cout << "curl ERROR: " << curl_easy_strerror(result) << " ("
-                  << tileUrl(download.zoom, download.x, download.y) << ")\n";
+    std::string refused = refusalLine(download, result, closeWritten(download.file));
+    if (!refused.empty()) {
+        std::cout << refused << '\n';
     } else {
         // Whatever came, an image or an error page: what the converter cannot
         // read leaves no DDS file, and the tile stays blank.

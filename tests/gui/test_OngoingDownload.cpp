@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -341,6 +342,31 @@ TEST_F(TileDownloadTest, cacheNamesReachTheConverterAsTheyAreAndNeverAShell)
     EXPECT_FALSE(fileExists(pngPath(3, 6, 1)));
     EXPECT_FALSE(fileExists(marker));
     EXPECT_FALSE(fileExists(tools / marker));
+}
+
+// Each write of the body is taken into the stream's buffer; the full disk
+// refuses the bytes only when the file is closed.
+TEST_F(TileDownloadTest, aPngFileThatFailsOnlyAtItsCloseIsAFailedWriteThatIsNeverConverted)
+{
+    std::string log = recordingConverter();
+    serveTile(5, 20, 11, "red");
+    ASSERT_GT(4096u, std::filesystem::file_size(servedTilePath(served.path(), 5, 20, 11)))
+        << "the body must fit in the stream's buffer";
+    makeFolder(columnFolderPath(5, 20));
+    std::filesystem::create_symlink("/dev/full", pngPath(5, 20, 11));
+    OutputCapture output;
+    MapTile tile(5, 20, 11);
+    tile.download();
+    pollUntilCollected();
+    output.stop();
+    EXPECT_EQ(std::vector<std::string>{"/cycle/5/20/11.png"}, server.answered());
+    std::vector<std::string> expected = {
+        ddsPath(5, 20, 11), tileUrl(5, 20, 11), pngPath(5, 20, 11),
+        "curl ERROR: Failed writing received data to disk/application (" + tileUrl(5, 20, 11) + ")"};
+    EXPECT_EQ(expected, lines(output.out()));
+    EXPECT_FALSE(fileExists(log)) << "the converter ran";
+    EXPECT_FALSE(tile.hasTexture());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(pngPath(5, 20, 11))));
 }
 
 namespace {
