@@ -1,6 +1,8 @@
 #include "MapSettings.h"
 
-// The build passes the first three values as compile definitions.
+// The first three values come from the build's settings (written by CMake).
+#include "MapSettingsValues.h"
+
 std::string mapCacheDir = TOLVEX_MAP_CACHE_DIR;
 std::string tileServerBaseUrl = TOLVEX_TILE_SERVER_BASE_URL;
 std::string textureConverterPath = TOLVEX_TEXTURE_CONVERTER;

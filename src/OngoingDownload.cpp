@@ -5,6 +5,7 @@
 
 #include "MapSettings.h"
 #include "MapTile.h"
+#include "PngHeader.h"
 #include "platform/DirectoryCreation.h"
 #include "platform/PathStatus.h"
 #include "platform/ProcessRun.h"
@@ -46,14 +47,45 @@ bool endedEarly(CURLcode result)
     return result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FILESIZE_EXCEEDED || result == CURLE_WRITE_ERROR;
 }
 
+// Tile servers send 256 or 512 pixels a side. A larger image, however small
+// its file, would hold the redraw in the converter for seconds and fill the
+// cache and the texture memory with hundreds of megabytes.
+const uint32_t maxTileSide = 1024;
+
+bool isTileSide(uint32_t side)
+{
+    return side > 0 && side <= maxTileSide;
+}
+
+// False when the last buffered bytes did not reach the file: a full disk may
+// refuse them only here, after every write of the transfer was taken.
+bool closeWritten(std::FILE *file)
+{
+    bool flushed = std::fflush(file) == 0;
+    return std::fclose(file) == 0 && flushed;
+}
+
+// The line that tells why what a finished transfer wrote is not converted,
+// or "" when it may be a tile image. A file that is no PNG is converted too.
+std::string refusalLine(const OngoingDownload &download, CURLcode result, bool written)
+{
+    if (result == CURLE_COULDNT_CONNECT)
+        return "curl ERROR: couldn't connect (check internet connection and firewall?)";
+    std::string url = " (" + tileUrl(download.zoom, download.x, download.y) + ")";
+    if (endedEarly(result) || !written)
+        return std::string("curl ERROR: ") + curl_easy_strerror(endedEarly(result) ? result : CURLE_WRITE_ERROR) + url;
+    std::optional<PngSize> size = readPngSize(download.pngPath);
+    if (size && !(isTileSide(size->width) && isTileSide(size->height)))
+        return "ERROR: tile image of " + std::to_string(size->width) + " x " + std::to_string(size->height) +
+               " pixels, not 1 to " + std::to_string(maxTileSide) + " a side" + url;
+    return "";
+}
+
 void finishDownload(const OngoingDownload &download, CURLcode result)
 {
-    std::fclose(download.file);
-    if (result == CURLE_COULDNT_CONNECT) {
-        std::cout << "curl ERROR: couldn't connect (check internet connection and firewall?)\n";
-    } else if (endedEarly(result)) {
-        std::cout << "curl ERROR: " << curl_easy_strerror(result) << " ("
-                  << tileUrl(download.zoom, download.x, download.y) << ")\n";
+    std::string refused = refusalLine(download, result, closeWritten(download.file));
+    if (!refused.empty()) {
+        std::cout << refused << '\n';
     } else {
         // Whatever came, an image or an error page: what the converter cannot
         // read leaves no DDS file, and the tile stays blank.

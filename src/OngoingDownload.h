@@ -34,8 +34,9 @@ void initDownloads();
 void pollDownloads();
 // Collects every finished transfer: converts its PNG file into the tile's
 // DDS file and loads the texture (needs the map's GL context), or reports
-// that the server could not be reached or that the transfer was ended by one
-// of its bounds; the PNG file is removed either way.
+// that the server could not be reached, that the transfer was ended by one
+// of its bounds, that its file was not wholly written, or that it holds an
+// image of more than a tile's size; the PNG file is removed either way.
 void collectFinishedDownloads();
 // True while any transfer has not been collected.
 bool downloadsInFlight();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -145,13 +146,15 @@ TEST_F(MapTilesProgram, anEndlessTileIsEndedAndLeftOutWhileTheOthersShowAndThenT
         << program.out();
 }
 
-// Tiles whose sides pass what OpenGL takes: one of level 1 in the cache,
-// drawn from the start, and one of level 3 from the server, a small PNG that
-// the converter turns into a DDS file as wide. Both stay blank while the
-// tiles beside them show, and the program runs on until it is closed.
-TEST_F(MapTilesProgram, tilesThatOpenGLRefusesStayBlankAndTheProgramRunsOn)
+// Tiles far larger than a tile: one of level 1 in the cache, wider than
+// OpenGL takes, drawn from the start, and one of level 3 from the server, a
+// small PNG of 16384 x 16384 pixels that is refused before the converter.
+// Both stay blank while the tiles beside them show, and the program runs on
+// until it is closed.
+TEST_F(MapTilesProgram, oversizedTilesStayBlankWhetherCachedOrDownloadedAndTheProgramRunsOn)
 {
-    writeTooWidePng(servedTilePath(served.path(), 3, 3, 4));  // south-west of longitude 0, latitude 0
+    const std::string refusedPath = "/cycle/3/3/4.png";  // south-west of longitude 0, latitude 0
+    writeBlackPng(served.path() + refusedPath, 16384, 16384);
     struct LeftEmpty {
         LeftEmpty() { clear(); }
         ~LeftEmpty() { clear(); }
@@ -185,14 +188,21 @@ TEST_F(MapTilesProgram, tilesThatOpenGLRefusesStayBlankAndTheProgramRunsOn)
     // Radius 345 pixels: latitude 10 north at longitude 10 east, and 10 south
     // at 10 west, inside the tile that OpenGL refuses.
     EXPECT_EQ("#00FF00", pixelOnceShown(window, 809, 507, "#00FF00"));
-    std::string refusedDds = columnFolderPath(3, 3) + "/000004.dds";
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fileExists(refusedDds) && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(fileExists(refusedDds)) << "the too wide tile was never converted";
-    EXPECT_EQ("#000000", pixelOnceShown(window, 691, 627, "#000000"));
+    // Its PNG file is there from the request until the download is collected.
+    std::string refusedFiles = columnFolderPath(3, 3) + "/000004";
+    auto answered = [&] {
+        std::vector<std::string> paths = server->answered();
+        return std::find(paths.begin(), paths.end(), refusedPath) != paths.end();
+    };
+    ASSERT_TRUE(eventually(answered, 20)) << "the large tile was never sent";
+    ASSERT_TRUE(eventually([&] { return !fileExists(refusedFiles + ".png"); }, 20)) << "it was never collected";
+    EXPECT_EQ("#000000", windowPixel(window, 691, 627));
     EXPECT_EQ("#00FF00", windowPixel(window, 809, 507));
     EXPECT_TRUE(program.running());
     program.key(window, "Escape");
     EXPECT_EQ(0, program.waitForExit()) << program.err();
+    EXPECT_FALSE(fileExists(refusedFiles + ".dds")) << "the converter ran on it";
+    EXPECT_NE(std::string::npos, program.out().find("ERROR: tile image of 16384 x 16384 pixels, not 1 to 1024 a side (" +
+                                                    tileServerBaseUrl + "cycle/3/3/4.png)\n"))
+        << program.out();
 }

@@ -169,9 +169,10 @@ TEST_F(MapTileLevelTest, aCachedTileThatOpenGLRefusesStaysBlankWhileItsNeighbour
     }
 }
 
-// The server's PNG is small and valid; the converter turns it into a DDS file
-// too wide for OpenGL, which leaves the tile blank for this run.
-TEST_F(MapTileLevelTest, aDownloadedTileThatOpenGLRefusesStaysBlankWhileItsNeighboursAreDrawn)
+// The server's PNG is small and valid, but of 16384 x 16384 pixels: it is
+// refused on its header, before the converter would spend seconds on it and
+// write a DDS file of 134 MB, and the tile stays blank for this run.
+TEST_F(MapTileLevelTest, aDownloadedImageFarLargerThanATileIsRefusedWhileItsNeighboursAreDrawn)
 {
     TempFolder served;
     TileServer server(served.path());
@@ -179,19 +180,21 @@ TEST_F(MapTileLevelTest, aDownloadedTileThatOpenGLRefusesStaysBlankWhileItsNeigh
     const ColouredTile &refused = equatorTiles.back();
     for (const ColouredTile &tile : equatorTiles)
         if (&tile == &refused)
-            writeTooWidePng(servedTilePath(served.path(), 3, tile.x, tile.y));
+            writeBlackPng(servedTilePath(served.path(), 3, tile.x, tile.y), 16384, 16384);
         else
             writeSolidPng(servedTilePath(served.path(), 3, tile.x, tile.y), 256, tile.colour);
-    EXPECT_GT(1000u, std::filesystem::file_size(servedTilePath(served.path(), 3, refused.x, refused.y)));
-    OutputCapture quiet;
+    OutputCapture output;
     TileView view(3, 400, 400, 1000);
     drawUntilCollected();
     expectBlankAmongItsNeighbours(view, refused);
-    quiet.stop();
+    output.stop();
     EXPECT_EQ(4u, server.answered().size());
-    Bytes converted = readBinaryFile(ddsPath(3, refused.x, refused.y));
-    ASSERT_LE(128u, converted.size());
-    EXPECT_EQ(16400, converted[16] | converted[17] << 8) << "the converter keeps the width";
+    EXPECT_NE(std::string::npos, output.out().find("ERROR: tile image of 16384 x 16384 pixels, not 1 to 1024 a side (" +
+                                                   tileUrl(3, refused.x, refused.y) + ")\n"))
+        << output.out();
+    std::string tileFiles = columnFolderPath(3, refused.x) + "/" + zeroPad(refused.y, 6);
+    EXPECT_FALSE(fileExists(tileFiles + ".png"));
+    EXPECT_FALSE(fileExists(tileFiles + ".dds")) << "the converter ran on it";
 }
 
 // Its corners reach the first row, which its top and bottom do not.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -341,6 +343,65 @@ TEST_F(TileDownloadTest, cacheNamesReachTheConverterAsTheyAreAndNeverAShell)
     EXPECT_FALSE(fileExists(pngPath(3, 6, 1)));
     EXPECT_FALSE(fileExists(marker));
     EXPECT_FALSE(fileExists(tools / marker));
+}
+
+// The sides at the bound of a tile image: an image within it is converted
+// and shown; one beyond it is refused on its header with one line, and never
+// reaches the converter.
+TEST_F(TileDownloadTest, onlyAnImageOf1To1024PixelsASideReachesTheConverter)
+{
+    struct Served {
+        int width, height;
+        bool tile;
+    };
+    const std::vector<Served> images = {{1024, 1024, true}, {1, 1, true},   {1025, 256, false},
+                                        {256, 1025, false}, {0, 256, false}, {256, 0, false}};
+    std::string log = recordingConverter();
+    int count = static_cast<int>(images.size());
+    for (int x = 0; x < count; ++x)
+        writeBlackPng(servedTilePath(served.path(), 4, x, 2), images[x].width, images[x].height);
+    OutputCapture output;
+    std::vector<std::unique_ptr<MapTile>> tiles;
+    for (int x = 0; x < count; ++x) {
+        tiles.push_back(std::make_unique<MapTile>(4, x, 2));
+        tiles.back()->download();
+    }
+    pollUntilCollected();
+    output.stop();
+    std::string converted = fileContent(log);
+    for (int x = 0; x < count; ++x) {
+        std::string size = std::to_string(images[x].width) + " x " + std::to_string(images[x].height);
+        std::string refused = "ERROR: tile image of " + size + " pixels, not 1 to 1024 a side (" + tileUrl(4, x, 2) + ")\n";
+        EXPECT_EQ(images[x].tile ? 0u : 1u, occurrences(output.out(), refused)) << size << "\n" << output.out();
+        EXPECT_EQ(images[x].tile, converted.find(pngPath(4, x, 2)) != std::string::npos) << size;
+        EXPECT_EQ(images[x].tile, tiles[x]->hasTexture()) << size;
+        EXPECT_FALSE(fileExists(pngPath(4, x, 2))) << size;
+    }
+}
+
+// Each write of the body is taken into the stream's buffer; the full disk
+// refuses the bytes only when the file is closed.
+TEST_F(TileDownloadTest, aPngFileThatFailsOnlyAtItsCloseIsAFailedWriteThatIsNeverConverted)
+{
+    std::string log = recordingConverter();
+    serveTile(5, 20, 11, "red");
+    ASSERT_GT(4096u, std::filesystem::file_size(servedTilePath(served.path(), 5, 20, 11)))
+        << "the body must fit in the stream's buffer";
+    makeFolder(columnFolderPath(5, 20));
+    std::filesystem::create_symlink("/dev/full", pngPath(5, 20, 11));
+    OutputCapture output;
+    MapTile tile(5, 20, 11);
+    tile.download();
+    pollUntilCollected();
+    output.stop();
+    EXPECT_EQ(std::vector<std::string>{"/cycle/5/20/11.png"}, server.answered());
+    std::vector<std::string> expected = {
+        ddsPath(5, 20, 11), tileUrl(5, 20, 11), pngPath(5, 20, 11),
+        "curl ERROR: Failed writing received data to disk/application (" + tileUrl(5, 20, 11) + ")"};
+    EXPECT_EQ(expected, lines(output.out()));
+    EXPECT_FALSE(fileExists(log)) << "the converter ran";
+    EXPECT_FALSE(tile.hasTexture());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(pngPath(5, 20, 11))));
 }
 
 namespace {

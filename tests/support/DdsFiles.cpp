@@ -73,19 +73,21 @@ Bytes tooWideDxt1File()
     return ddsFile(header, countingBytes(header.linearSize));
 }
 
-void writeTooWidePng(const std::string &path)
+void writeBlackPng(const std::string &path, int width, int height)
 {
     const char *script = R"(
 import struct, sys, zlib
-width, height = 16400, 4
+width, height = int(sys.argv[2]), int(sys.argv[3])
 def chunk(kind, data):
     return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-rows = (b'\0' + b'\x00\xff\x00' * width) * height
-header = struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)
+pack = zlib.compressobj(9)
+row = bytes(1 + (width + 7) // 8)
+rows = b''.join(pack.compress(row) for _ in range(height)) + pack.flush()
+header = struct.pack('>IIBBBBB', width, height, 1, 0, 0, 0, 0)
 open(sys.argv[1], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
-                              chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b''))
+                              chunk(b'IDAT', rows) + chunk(b'IEND', b''))
 )";
-    run({"python3", "-c", script, path});
+    run({"python3", "-c", script, path, std::to_string(width), std::to_string(height)});
 }
 
 void convertWithNvcompress(const std::string &png, const std::string &dds)

@@ -32,12 +32,14 @@ void writeQuadrantPng(const std::string &path, int size);
 // A PNG of size x size pixels in one colour of ImageMagick's names ("red").
 void writeSolidPng(const std::string &path, int size, const std::string &colour);
 
-// Tiles whose sides pass what OpenGL takes (16384 pixels under llvmpipe): a
-// DXT1 file of 16385 x 4 pixels (32 KB), and a lime PNG of 16400 x 4 pixels
-// (a few hundred bytes, written with python3's zlib since ImageMagick makes
-// no image that wide), which the converter turns into a DDS file as wide.
+// A tile whose side passes what OpenGL takes (16384 pixels under llvmpipe):
+// a DXT1 file of 16385 x 4 pixels (32 KB).
 Bytes tooWideDxt1File();
-void writeTooWidePng(const std::string &path);
+
+// A black PNG of any size, one bit a pixel, written with python3's zlib:
+// about 33 KB at 16384 x 16384 pixels. Any side goes, 0 and those beyond
+// what ImageMagick makes among them.
+void writeBlackPng(const std::string &path, int width, int height);
 
 // The DDS file of a PNG as the tile converter writes it: one DXT1 level.
 void convertWithNvcompress(const std::string &png, const std::string &dds);
