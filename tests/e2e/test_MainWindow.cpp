@@ -105,7 +105,7 @@ TEST_F(MainWindowProgram, aSaveThatFailsOnExitAsksFirstAndOnlyAClickExits)
     makeFolder(photos / ".metadata.tvx/in the way");
     RunningProgram program({photos.path()});
     std::string window = program.waitForWindow(mainWindowTitle);
-    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(window.empty()) << (program.running() ? "still running\n" : "ended\n") << program.err();
     backOutOfQuestionWithKeys(program, [&] { program.key(window, "Escape"); });
     EXPECT_NE(std::string::npos, program.err().find("Error saving database file " + photos / ".metadata.tvx"));
     program.key(window, "Escape");
