@@ -3,7 +3,9 @@
 // the file list and the preview decode them, and compares time and peak
 // memory with a real photograph and its real thumbnail; djpeg, decoding the
 // crafted progressive file at 1/8 as a user might try, shows what the bounds
-// save.
+// save. A progressive panorama of 16384 x 10928 with full-resolution colour,
+// which needs more than 1 GiB of libjpeg's memory, is decoded in the preview
+// and by djpeg at 1/8 beside it.
 //
 //     bench_crafted_jpeg [MEGAPIXELS]     (default 24)
 #include <chrono>
@@ -51,11 +53,11 @@ Cost costOfProgram(const std::string &command)
     return {milliseconds, usage.ru_maxrss};
 }
 
-void report(const char *what, const Cost &cost, const Cost &real)
+void report(const char *what, const Cost &cost, const Cost &real, const char *realName = "the real one")
 {
-    std::printf("%-44s %8.1f ms %8.1f MB   %6.2f x the time, %6.2f x the memory of the real one\n", what,
-                cost.milliseconds, cost.kilobytes / 1024.0, cost.milliseconds / real.milliseconds,
-                static_cast<double>(cost.kilobytes) / std::max(1L, real.kilobytes));
+    std::printf("%-44s %8.1f ms %8.1f MB   %6.2f x the time, %6.2f x the memory of %s\n", what, cost.milliseconds,
+                cost.kilobytes / 1024.0, cost.milliseconds / real.milliseconds,
+                static_cast<double>(cost.kilobytes) / std::max(1L, real.kilobytes), realName);
 }
 
 void ignoreWarning(const char *, ...)
@@ -88,6 +90,14 @@ int main(int argc, char **argv)
     Cost realPhoto = costInChild(inPreview(photo));
     report("real photograph in the preview", realPhoto, realPhoto);
     report("crafted progressive file in the preview", costInChild(inPreview(crafted)), realPhoto);
+
+    // djpeg's memory is the peak of all the programs so far: the one on the
+    // panorama comes before the larger one on the crafted file.
+    std::string panorama = folder / "panorama.jpg";
+    writeBinaryFile(panorama, encodeProgressivePanorama(16384, 10928));
+    Cost panoramaByDjpeg = costOfProgram("djpeg -scale 1/8 " + panorama + " > /dev/null");
+    report("djpeg -scale 1/8 on the 179 MP panorama", panoramaByDjpeg, panoramaByDjpeg, "djpeg");
+    report("179 MP panorama in the preview", costInChild(inPreview(panorama)), panoramaByDjpeg, "djpeg");
     report("djpeg -scale 1/8 on the crafted file", costOfProgram("djpeg -scale 1/8 " + crafted + " > /dev/null 2>&1"),
            realPhoto);
     return 0;

@@ -1,6 +1,7 @@
 #include "Fl_JPEG_ImageFast.h"
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -29,10 +30,14 @@ struct JpegMemorySourceManager {
 };
 
 const size_t memoryBlockSize = 4096;
-// Well above what the whole-image buffer of a progressive 100-megapixel
-// photograph takes. libjpeg-turbo has no backing store, so a picture that
-// needs more fails before its buffers are allocated.
-const long libraryMemoryLimit = 1L << 30;
+// libjpeg-turbo has no backing store: a picture that needs more memory than
+// the library may use fails before its buffers are allocated. A progressive
+// picture is held whole as coefficients, 6 bytes a pixel with its colour at
+// full resolution, and a photograph's detail takes a tenth of a byte a pixel
+// or more on disk: with 64 bytes for each byte of the stream a photograph
+// fits, while a few bytes announcing a huge picture do not get the memory.
+const long smallestLibraryMemoryLimit = 1L << 30;
+const long libraryMemoryPerStreamByte = 64;
 // Each scan of a progressive picture passes over all its coefficients: a
 // stream of thousands of tiny scans would cost minutes.
 const int largestScanCount = 500;
@@ -134,7 +139,7 @@ struct JpegDecodeJob {
     FILE *file;                 // the file form's open file, else null
     const char *fileName;       // the file form's name for the warning, else null
     const unsigned char *data;  // the memory form's stream
-    size_t length;
+    size_t length;              // the stream's length; for the file form the file's size
     int maxSize;
     int largestSide;            // above 0: larger announced sides are not decoded
     unsigned char *pixels;      // the result, null after a failure
@@ -188,9 +193,16 @@ bool announcesTooLargeSide(const JpegDecodeJob *job)
                                     job->info.image_height > static_cast<JDIMENSION>(job->largestSide));
 }
 
+long libraryMemoryLimit(size_t streamLength)
+{
+    const size_t largestFactor = static_cast<size_t>(LONG_MAX / libraryMemoryPerStreamByte);
+    long following = static_cast<long>(std::min(streamLength, largestFactor)) * libraryMemoryPerStreamByte;
+    return std::max(smallestLibraryMemoryLimit, following);
+}
+
 void limitLibrary(JpegDecodeJob *job)
 {
-    job->info.mem->max_memory_to_use = libraryMemoryLimit;
+    job->info.mem->max_memory_to_use = libraryMemoryLimit(job->length);
     job->progress.progress_monitor = stopPastScanLimit;
     job->info.progress = &job->progress;
 }
@@ -244,6 +256,14 @@ void decodeJpeg(JpegDecodeJob *job)
     jpeg_destroy_decompress(&job->info);
 }
 
+// The size of the regular file just opened, read from its start after.
+size_t fileSize(FILE *file)
+{
+    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : 0;
+    std::rewind(file);
+    return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
 }
 
 Fl_JPEG_ImageFast::Fl_JPEG_ImageFast(const char *filename, int maxSize) : Fl_RGB_Image(nullptr, 0, 0, 3, 0)
@@ -254,6 +274,7 @@ Fl_JPEG_ImageFast::Fl_JPEG_ImageFast(const char *filename, int maxSize) : Fl_RGB
     JpegDecodeJob job = {};
     job.file = file;
     job.fileName = filename;
+    job.length = fileSize(file);
     job.maxSize = maxSize;
     decodeJpeg(&job);
     std::fclose(file);

@@ -9,8 +9,9 @@
 // by libjpeg while decoding (1/2, 1/4 or 1/8) until its larger side is at
 // most twice maxSize; maxSize 0 or less decodes at full size. A failure
 // leaves an empty image (width 0) and sends one warning through Fl::warning;
-// a file that does not open sends none. libjpeg's memory and the scans of a
-// progressive picture are bounded, so that a stream announcing a huge
+// a file that does not open sends none. libjpeg's memory, which follows the
+// length of the stream (the file's size for the file form), and the scans of
+// a progressive picture are bounded, so that a stream announcing a huge
 // picture fails as a damaged one does.
 class Fl_JPEG_ImageFast : public Fl_RGB_Image {
 public:

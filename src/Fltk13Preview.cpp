@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include <FL/Fl.H>
+#include <FL/fl_draw.H>
 
 #include "Fl_JPEG_ImageFast.h"
 
@@ -56,6 +57,15 @@ Fltk13Preview::~Fltk13Preview()
     image(nullptr);
     for (PreviewCacheEntry &entry : cache)
         delete entry.image;
+}
+
+// A photograph keeps the size it was fitted to when it was loaded; once the
+// pane has shrunk it would reach over its neighbours, the menu bar among them.
+void Fltk13Preview::draw()
+{
+    fl_push_clip(x(), y(), w(), h());
+    Fl_Box::draw();
+    fl_pop_clip();
 }
 
 void Fltk13Preview::showImages(const std::string &currentPath, int currentOrientation,

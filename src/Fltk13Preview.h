@@ -20,6 +20,8 @@ public:
     Fltk13Preview(int x, int y, int w, int h);
     ~Fltk13Preview() override;
 
+    void draw() override;
+
     // Paths are full paths, empty for a neighbour that does not exist or is a
     // folder; each orientation is its file's "storageOrientation".
     void showImages(const std::string &currentPath, int currentOrientation, const std::string &previousPath,

@@ -35,10 +35,14 @@ struct Case {
     Answer answer;
 };
 
-std::string caseName(const testing::TestParamInfo<Case> &info)
+std::string nameOf(const Case &c)
 {
-    return std::string(roadNames[info.param.road]) + (info.param.stillTyping ? "WhileTyping" : "AfterLeaving") +
-           answerNames[info.param.answer];
+    return std::string(roadNames[c.road]) + (c.stillTyping ? "WhileTyping" : "AfterLeaving") + answerNames[c.answer];
+}
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << nameOf(c);
 }
 
 Bytes artistJpeg(const std::string &artist)
@@ -204,7 +208,8 @@ std::vector<Case> everyRoadAndAnswer()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, AnswerThroughEverySave, testing::ValuesIn(everyRoadAndAnswer()), caseName);
+INSTANTIATE_TEST_SUITE_P(Roads, AnswerThroughEverySave, testing::ValuesIn(everyRoadAndAnswer()),
+                         [](const testing::TestParamInfo<Case> &info) { return nameOf(info.param); });
 
 // The question takes the focus from the row being applied; the row must not
 // be applied again inside the first apply, which would print the names and

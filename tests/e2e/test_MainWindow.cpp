@@ -2,7 +2,6 @@
 #include <functional>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "ExifBuilder.h"
 #include "JpegFiles.h"
@@ -106,7 +105,7 @@ TEST_F(MainWindowProgram, aSaveThatFailsOnExitAsksFirstAndOnlyAClickExits)
     makeFolder(photos / ".metadata.tvx/in the way");
     RunningProgram program({photos.path()});
     std::string window = program.waitForWindow(mainWindowTitle);
-    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(window.empty()) << (program.running() ? "still running\n" : "ended\n") << program.err();
     backOutOfQuestionWithKeys(program, [&] { program.key(window, "Escape"); });
     EXPECT_NE(std::string::npos, program.err().find("Error saving database file " + photos / ".metadata.tvx"));
     program.key(window, "Escape");
@@ -151,12 +150,11 @@ void typeIntoPathBar(RunningProgram &program, const std::string &window, const s
 }
 
 // Presses a button of the folder chooser, "Open" or "Cancel" at the bottom
-// right, once the chooser is ready for the pointer.
+// right, once the chooser is mapped.
 void pressInChooser(RunningProgram &program, int fromRight)
 {
     std::string chooser = program.waitForWindow("Open");
     ASSERT_FALSE(chooser.empty());
-    usleep(1500000);
     int width = 0, height = 0;
     program.windowSize(chooser, width, height);
     program.click(chooser, width - fromRight, height - 30);

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+// Fl_X, the toolkit's record of a shown window, holds its back buffer.
+#define FL_INTERNALS
+
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include "F13FileList.h"
 #include "F13KeyValueList.h"
@@ -9,6 +16,7 @@
 #include "Fltk13Preview.h"
 #include "Fltk13WorldMap.h"
 #include "GuiTest.h"
+#include "JpegFiles.h"
 #include "MDApplication.h"
 
 namespace {
@@ -25,6 +33,34 @@ protected:
     }
 
     Fl_Menu_Bar *menuBar() { return static_cast<Fl_Menu_Bar *>(window().child(0)); }
+
+    // The pixels of a part of the window as the X server holds them in the
+    // window's back buffer, which the toolkit copies to the screen whole:
+    // the windows of other tests on the same display can cover the window.
+    std::vector<unsigned char> drawnPixels(int x, int y, int w, int h)
+    {
+        settle();
+        std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
+        window().make_current();
+        fl_begin_offscreen(Fl_X::i(&window())->other_xid);
+        fl_read_image(pixels.data(), x, y, w, h);
+        fl_end_offscreen();
+        return pixels;
+    }
+
+    std::vector<unsigned char> menuBarAsDrawn()
+    {
+        Fl_Menu_Bar *bar = menuBar();
+        return drawnPixels(bar->x(), bar->y(), bar->w(), bar->h());
+    }
+
+    bool previewShowsRedInTheMiddle()
+    {
+        Fltk13Preview *preview = window().getPreview();
+        int x = preview->x() + preview->w() / 2, y = preview->y() + preview->h() / 2;
+        std::vector<unsigned char> p = drawnPixels(x, y, 1, 1);
+        return p[0] > 200 && p[1] < 60 && p[2] < 60;
+    }
 
     std::string currentName() { return window().getFileList()->neighbour(0)->getName(); }
 };
@@ -166,6 +202,36 @@ TEST_F(Fltk13GUITest, aDraggedBorderKeepsItsShareWhenTheWindowIsResized)
     drag(&gui, border, 500, 400, 500);
     EXPECT_EQ(400, gui.getLeftGroup()->w());
     EXPECT_EQ(400, gui.getKeyValueList()->x());
+}
+
+// A portrait photograph fitted to the first layout is taller than the
+// preview once the border below it is dragged up; the window drawn again
+// whole, at the first size and at a larger one, keeps it out of the menu
+// bar above.
+TEST_F(Fltk13GUITest, thePreviewDrawsOnlyInsideItsPaneWhenThePaneShrinksUnderItsPhotograph)
+{
+    writeBinaryFile(photos / "a.jpg", encodeJpeg(300, 400, [](int, int) { return Rgb{255, 0, 0}; }));
+    openFolder(photos.path());
+    Fltk13GUI &gui = window();
+    resizeThroughXServer(&gui, 1240, 900);
+    std::vector<unsigned char> largerMenuBar = menuBarAsDrawn();
+    resizeThroughXServer(&gui, 1000, 800);
+    std::vector<unsigned char> firstMenuBar = menuBarAsDrawn();
+    {
+        OutputCapture quiet;
+        clickOn(&gui, gui.getFileList()->rowAt(1)->nameBox);
+    }
+    ASSERT_EQ(386, gui.getPreview()->image()->h());
+
+    drag(&gui, 700, 412, 700, 300);
+    ASSERT_EQ(275, gui.getPreview()->h());
+    gui.redraw();
+    EXPECT_TRUE(firstMenuBar == menuBarAsDrawn());
+    EXPECT_TRUE(previewShowsRedInTheMiddle());
+    resizeThroughXServer(&gui, 1240, 900);
+    ASSERT_LT(gui.getPreview()->h(), 386);
+    EXPECT_TRUE(largerMenuBar == menuBarAsDrawn());
+    EXPECT_TRUE(previewShowsRedInTheMiddle());
 }
 
 TEST_F(Fltk13GUITest, theMenuHoldsFourSubmenusWithTheirShortcutsAndActions)

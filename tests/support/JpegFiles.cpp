@@ -11,9 +11,29 @@
 
 namespace {
 
+enum class Layout {
+    baseline,
+    progressive,  // libjpeg's own progression, colour halved both ways
+    // Colour at full resolution (4:4:4) in four scans: the DC of all three
+    // components, then the AC of each one.
+    fullColourFourScans,
+};
+
+void setFullColourFourScans(jpeg_compress_struct &info)
+{
+    static jpeg_scan_info scans[4];
+    scans[0] = {3, {0, 1, 2, 0}, 0, 0, 0, 0};
+    for (int c = 0; c < 3; ++c) {
+        info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+        scans[c + 1] = {1, {c, 0, 0, 0}, 1, 63, 0, 0};
+    }
+    info.scan_info = scans;
+    info.num_scans = 4;
+}
+
 // What libjpeg writes for the rows that fillRow gives it, each of width
 // times components samples.
-Bytes compress(int width, int height, int components, J_COLOR_SPACE space, int quality, bool progressive,
+Bytes compress(int width, int height, int components, J_COLOR_SPACE space, int quality, Layout layout,
                const std::function<void(int y, JSAMPLE *row)> &fillRow)
 {
     jpeg_compress_struct info;
@@ -29,8 +49,10 @@ Bytes compress(int width, int height, int components, J_COLOR_SPACE space, int q
     info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
-    if (progressive)
+    if (layout == Layout::progressive)
         jpeg_simple_progression(&info);
+    if (layout == Layout::fullColourFourScans)
+        setFullColourFourScans(info);
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(static_cast<size_t>(width) * static_cast<size_t>(components));
     for (int y = 0; y < height; ++y) {
@@ -49,7 +71,8 @@ Bytes compress(int width, int height, int components, J_COLOR_SPACE space, int q
 
 Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &pixel, int quality, bool progressive)
 {
-    return compress(width, height, 3, JCS_RGB, quality, progressive, [&](int y, JSAMPLE *row) {
+    Layout layout = progressive ? Layout::progressive : Layout::baseline;
+    return compress(width, height, 3, JCS_RGB, quality, layout, [&](int y, JSAMPLE *row) {
         for (int x = 0; x < width; ++x) {
             Rgb colour = pixel ? pixel(x, y)
                                : Rgb{static_cast<unsigned char>(x * 255 / (width > 1 ? width - 1 : 1)),
@@ -63,7 +86,7 @@ Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &
 
 Bytes encodeCmykJpeg(int width, int height)
 {
-    return compress(width, height, 4, JCS_CMYK, 90, false,
+    return compress(width, height, 4, JCS_CMYK, 90, Layout::baseline,
                     [&](int, JSAMPLE *row) { std::fill(row, row + static_cast<size_t>(width) * 4, 100); });
 }
 
@@ -92,6 +115,25 @@ Bytes withAnnouncedSize(const Bytes &jpeg, int width, int height)
     result.at(frame + 7) = static_cast<unsigned char>(width >> 8);
     result.at(frame + 8) = static_cast<unsigned char>(width);
     return result;
+}
+
+Bytes encodeProgressivePanorama(int width, int height)
+{
+    const int groundStart = height - height / 8;
+    unsigned int noise = 1;
+    return compress(width, height, 3, JCS_RGB, 90, Layout::fullColourFourScans, [&](int y, JSAMPLE *row) {
+        for (int x = 0; x < width; ++x) {
+            Rgb sky{static_cast<unsigned char>(90 + y * 100 / height), 140,
+                    static_cast<unsigned char>(230 - y * 120 / height)};
+            noise = noise * 1103515245u + 12345u;
+            auto grain = static_cast<unsigned char>(noise >> 24);
+            Rgb colour = y < groundStart ? sky : Rgb{grain, static_cast<unsigned char>(64 + grain / 2),
+                                                     static_cast<unsigned char>(grain / 2)};
+            row[x * 3] = colour.r;
+            row[x * 3 + 1] = colour.g;
+            row[x * 3 + 2] = colour.b;
+        }
+    });
 }
 
 Bytes craftedHugeBaseline()

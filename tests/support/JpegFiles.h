@@ -37,6 +37,14 @@ Bytes withScanCount(const Bytes &progressiveJpeg, int scans);
 // fails there ("two SOF markers").
 Bytes withFrameMarkerInFirstScan(const Bytes &progressiveJpeg);
 
+// A progressive JPEG with its colour at full resolution (4:4:4), which
+// libjpeg holds whole while decoding, as coefficients of 6 bytes a pixel.
+// Like a panorama it is plain sky above and fine detail along the bottom:
+// about 0.15 bytes a pixel on disk, less than most photographs take. Its
+// four scans (the DC, then each component's AC) make it quicker to write and
+// read than libjpeg's own progression.
+Bytes encodeProgressivePanorama(int width, int height);
+
 // Thumbnails of a few bytes whose headers announce huge pictures: a
 // baseline one of 65000 x 65000 and a progressive one of 40000 x 40000.
 Bytes craftedHugeBaseline();

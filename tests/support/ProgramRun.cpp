@@ -126,11 +126,13 @@ RunningProgram::~RunningProgram()
 }
 
 // A search can fail when a window goes while it is looked at: it is tried
-// again until the time is up.
+// again until the time is up. A window that exists but is not mapped yet
+// takes neither the focus nor the pointer.
 std::string RunningProgram::waitForWindow(const std::string &title, int seconds)
 {
     for (int i = 0; i < seconds * 10; ++i) {
-        std::string found = commandOutput("xdotool search --name " + quoted("^" + title + "$") + " 2>/dev/null");
+        std::string found =
+            commandOutput("xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " 2>/dev/null");
         if (!trimmed(found).empty())
             return trimmed(found.substr(0, found.find('\n')));
         usleep(100000);

@@ -20,7 +20,8 @@ public:
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
 
-    // The X window with this title, once it is shown; empty when it never shows.
+    // The X window with this title, once it is mapped; empty when it is not
+    // mapped in time.
     std::string waitForWindow(const std::string &title, int seconds = 20);
     // A shown window of the toolkit without title: a question or an alert.
     std::string waitForUntitledWindow(int seconds = 20);

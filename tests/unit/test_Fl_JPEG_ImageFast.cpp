@@ -305,6 +305,24 @@ TEST_F(Fl_JPEG_ImageFastTest, aProgressivePictureNeedingMoreMemoryThanTheLimitFa
     EXPECT_LT(growth, memoryLimitKilobytes / 10);
 }
 
+// The smallest progressive picture with its colour at full resolution that
+// 1 GiB of library memory refuses: 16384 x 10928, 2048 x 1366 blocks of
+// three components, each block 128 bytes of coefficients. Its 26 MB on disk
+// give it the memory.
+TEST_F(Fl_JPEG_ImageFastTest, aProgressivePhotographNeedingMoreThanAGibibyteDecodesInBothForms)
+{
+    Bytes panorama = encodeProgressivePanorama(16384, 10928);
+    std::string path = folder / "panorama.jpg";
+    writeBinaryFile(path, panorama);
+    Fl_JPEG_ImageFast fromFile(path.c_str(), 800);
+    EXPECT_EQ(2048, fromFile.w());
+    EXPECT_EQ(1366, fromFile.h());
+    Fl_JPEG_ImageFast fromMemory(nullptr, panorama.data(), panorama.size(), 64);
+    EXPECT_EQ(2048, fromMemory.w());
+    EXPECT_EQ(1366, fromMemory.h());
+    EXPECT_TRUE(recordedWarnings.empty());
+}
+
 TEST_F(Fl_JPEG_ImageFastTest, aProgressiveStreamOfMoreThan500ScansFailsWithOneWarning)
 {
     Bytes jpeg = encodeJpeg(16, 16, nullptr, 90, true);
