@@ -205,7 +205,7 @@ TEST_F(MapTileLevelTest, aViewCentredOnThePoleDrawsTheFirstRowInItsCorners)
     OutputCapture quiet;
     TileView view(6, 500, 310, 6000, 0, 90);
     drawGlWindow(view);
-    EXPECT_EQ(64u, view.level().tileCount());
+    EXPECT_EQ(128u, view.level().tileCount()) << "rows 0 and 1";
     EXPECT_EQ(black, readPixel(250, 155));
     int shown = 0;
     for (int longitude = -180; longitude < 180; ++longitude) {
