@@ -563,6 +563,10 @@ protected:
                 std::filesystem::copy_file(served / "lime.png", servedTilePath(served.path(), 5, x, y));
         savedServer = tileServerBaseUrl;
         tileServerBaseUrl = server.baseUrl();
+        // 160 tiles at once on a busy machine: no transfer bound may end one.
+        savedConnectSeconds = tileConnectSeconds;
+        savedLowSpeedSeconds = tileLowSpeedSeconds;
+        tileConnectSeconds = tileLowSpeedSeconds = 120;
         Fltk13WorldMapTest::SetUp();
     }
 
@@ -570,11 +574,14 @@ protected:
     {
         Fltk13WorldMapTest::TearDown();
         tileServerBaseUrl = savedServer;
+        tileConnectSeconds = savedConnectSeconds;
+        tileLowSpeedSeconds = savedLowSpeedSeconds;
     }
 
     TempFolder served;
     TileServer server{served.path()};
     std::string savedServer;
+    long savedConnectSeconds = 0, savedLowSpeedSeconds = 0;
 };
 
 }
@@ -591,12 +598,14 @@ TEST_F(Fltk13WorldMapServedTest, overThePoleAtLevel5EveryPixelOfTheSquareShowsIt
     ASSERT_EQ(5, map.getLevel());
     ASSERT_EQ(90, map.getLatitude());
     drawFrame();
-    {
-        OutputCapture quiet;
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (downloadsInFlight() && std::chrono::steady_clock::now() < giveUp)
-            Fl::wait(0.05);
-    }
+    OutputCapture downloads;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (downloadsInFlight() && std::chrono::steady_clock::now() < giveUp)
+        Fl::wait(0.05);
+    downloads.stop();
+    std::string out = downloads.out();
+    for (size_t at = out.find("curl"); at != std::string::npos; at = out.find("curl", at + 1))
+        ADD_FAILURE() << out.substr(at, out.find('\n', at) - at);
     ASSERT_FALSE(downloadsInFlight()) << server.answered().size() << " tiles answered in time";
     drawFrame();
     std::vector<Rgba> pixels = readPixels(0, 0, viewWidth, viewHeight);
