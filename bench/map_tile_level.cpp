@@ -1,5 +1,5 @@
 // Figures of the map's tiles under the X server and Mesa's llvmpipe (run it
-// under xvfb-run): the frame time of a level with about 100 cached tiles in
+// under xvfb-run): the frame time of a level with about 150 cached tiles in
 // view, which uploads nothing, against the first frame that uploads them;
 // and the time from a tile's request to its first drawing with a tile
 // server on 127.0.0.1, against one run of the converter alone.
@@ -36,7 +36,7 @@ double median(std::vector<double> values)
 }
 
 // A view at zoom 5 (the level of that radius) of 800 x 800 pixels around
-// (10, 60) holds 99 tiles.
+// (10, 60) holds 154 tiles.
 const int zoom = 5, side = 800;
 const double radius = 3000, longitude = 10, latitude = 60;
 

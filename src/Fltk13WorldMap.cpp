@@ -34,7 +34,6 @@ const double circleGroundFactor = 1433475.0;
 const double smallestRadius = 1.0;
 const double largestRadius = 1e9;
 const float highestZoom = 18.5f, lowestZoom = 0.1f;
-const double projectionDepth = 400;
 const float flagPointSize = 3;
 const int circleVertices = 16;
 const char *const vertexShaderFile = "../shader/Fltk13WorldMap.vertex";
@@ -107,7 +106,7 @@ void Fltk13WorldMap::initGL()
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glViewport(0, 0, w(), h());
-    glOrtho(-w(), w(), -h(), h(), -projectionDepth, projectionDepth);
+    glOrtho(-w(), w(), -h(), h(), -mapProjectionDepth, mapProjectionDepth);
     // Tilted so that the globe's -y axis looks at the viewer and +z is up.
     glRotatef(-90, 1, 0, 0);
     glMatrixMode(GL_MODELVIEW);

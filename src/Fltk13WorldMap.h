@@ -86,6 +86,11 @@ void worldMapMenuCallback(Fl_Widget *widget, void *data);
 // The circle constant of the globe's geometry, in double precision.
 const double pi = 3.141592653589793;
 
+// How far the view's projection reaches in front of and behind the screen,
+// in GL units: of a globe larger than that, only what lies within that
+// depth of its point at the view centre shows.
+const double mapProjectionDepth = 400;
+
 // The unit vector of a position in globe coordinates (+x toward longitude 0
 // on the equator, +y toward longitude 90 east, +z toward the north pole),
 // left in unitVectorX, unitVectorY and unitVectorZ for the caller to read at once.

@@ -8,12 +8,11 @@
 
 #include "Fltk13WorldMap.h"
 #include "MapSettings.h"
+#include "ViewReach.h"
 
 namespace {
 
 const double degreesPerRadian = 57.29577951308232;
-// Below this longitude half-span the columns in view are narrowed.
-const double allColumnsSpan = 160;
 // The levels whose tiles all exist from the start and come from the cache only.
 const int largestWholeLevel = 2;
 // Up to this level tiles are large enough to be bent along the sphere.
@@ -39,13 +38,11 @@ double margin(float s)
     return 1;
 }
 
-// The degrees from the view centre to the globe point in a corner of a
-// w x h pixel view (w x h GL units from the middle): 90 when the corner
-// lies beyond the globe, which then shows a whole hemisphere.
-double viewReach(int w, int h, double radius)
+// The column of a longitude counted from -180 without wrapping, so that
+// the columns of a span that passes the antimeridian keep growing.
+int64_t unwrappedColumn(double longitude, int size)
 {
-    double halfDiagonal = std::hypot(w, h);
-    return halfDiagonal < radius ? std::asin(halfDiagonal / radius) * degreesPerRadian : 90;
+    return static_cast<int64_t>(std::floor((longitude + 180) / 360 * size));
 }
 
 void globeVertex(float s, float t, double longitude, double latitude, double radius)
@@ -214,26 +211,23 @@ std::vector<TilePosition> MapTileLevel::visibleTiles(int w, int h, double radius
                                                      double latitude) const
 {
     int firstRow = 0, lastRow = size - 1, firstColumn = 0, lastColumn = size - 1;
-    float s = static_cast<float>(radius / std::min(w, h));
     if (zoom > largestWholeLevel) {
-        double latitudeSpan = h < radius ? std::asin(h / radius) * degreesPerRadian : 90;
-        double longitudeSpan =
-            w < radius ? std::asin(w / radius) * degreesPerRadian / std::cos(latitude * pi / 180) : 90;
-        latitudeSpan *= margin(s);
-        longitudeSpan *= margin(s);
+        ViewReach reach = viewReach(w, h, radius, latitude);
         // The tiles end at the Mercator square's edge: a view wholly beyond
         // it, close to a pole, shows none (rather than a whole row of
         // tiles, all out of sight, at a level of thousands of columns).
-        // Its corners reach furthest, so that decides, not the height.
         double edge = tileYToLat(0, zoom);
-        double reach = viewReach(w, h, radius);
-        if (latitude - reach > edge || latitude + reach < -edge)
+        if (reach.south > edge || reach.north < -edge)
             return {};
-        firstRow = latToTileY(latitude + latitudeSpan, zoom);
-        lastRow = latToTileY(latitude - latitudeSpan, zoom);
-        if (longitudeSpan < allColumnsSpan) {
-            firstColumn = lonToTileX(longitude - longitudeSpan, zoom);
-            lastColumn = lonToTileX(longitude + longitudeSpan, zoom);
+        // The margin widens the reach on each side of the view centre.
+        double factor = margin(static_cast<float>(radius / std::min(w, h)));
+        firstRow = latToTileY(std::min(90.0, latitude + (reach.north - latitude) * factor), zoom);
+        lastRow = latToTileY(std::max(-90.0, latitude - (latitude - reach.south) * factor), zoom);
+        int64_t west = unwrappedColumn(longitude + reach.west * factor, size);
+        int64_t east = unwrappedColumn(longitude + reach.east * factor, size);
+        if (!reach.aroundPole && east - west + 1 < size) {
+            firstColumn = static_cast<int>((west % size + size) % size);
+            lastColumn = static_cast<int>((east % size + size) % size);
         }
     }
     std::vector<TilePosition> positions;

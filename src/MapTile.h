@@ -89,6 +89,8 @@ public:
 
     // The tiles draw visits, in its order: rows from north to south, each
     // from its first column eastwards, across the antimeridian when needed.
+    // They are the rows and columns of every point of the globe that the
+    // view shows, widened by the level's margin on each side of the centre.
     std::vector<TilePosition> visibleTiles(int w, int h, double radius, double longitude,
                                            double latitude) const;
 

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,12 +19,16 @@
 #include "Fltk13WorldMap.h"
 #include "GlTestWindow.h"
 #include "DdsFiles.h"
+#include "GlobePixels.h"
 #include "GuiTest.h"
 #include "MDApplication.h"
 #include "MDFile.h"
 #include "MDFolder.h"
 #include "MapSettings.h"
 #include "MapTile.h"
+#include "OngoingDownload.h"
+#include "TestFiles.h"
+#include "TileServer.h"
 
 namespace {
 
@@ -540,4 +546,86 @@ TEST(Fltk13WorldMapTiles, cachedTilesShowAndShowAgainInANewContext)
         EXPECT_TRUE(map.getTileLevel(1)->findTile(0, 0)->hasTexture());
     }
     mapCacheDir = savedCache;
+}
+
+namespace {
+
+// The map as above, with a tile server on 127.0.0.1 that serves the lime
+// tiles of the first rows of level 5, all that a view of the north pole at
+// that level reaches.
+class Fltk13WorldMapServedTest : public Fltk13WorldMapTest {
+protected:
+    void SetUp() override
+    {
+        writeSolidPng(served / "lime.png", 256, "lime");
+        for (int x = 0; x < 32; ++x)
+            for (int y = 0; y < 8; ++y)
+                std::filesystem::copy_file(served / "lime.png", servedTilePath(served.path(), 5, x, y));
+        savedServer = tileServerBaseUrl;
+        tileServerBaseUrl = server.baseUrl();
+        // 160 tiles at once on a busy machine: no transfer bound may end one.
+        savedConnectSeconds = tileConnectSeconds;
+        savedLowSpeedSeconds = tileLowSpeedSeconds;
+        tileConnectSeconds = tileLowSpeedSeconds = 120;
+        Fltk13WorldMapTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        Fltk13WorldMapTest::TearDown();
+        tileServerBaseUrl = savedServer;
+        tileConnectSeconds = savedConnectSeconds;
+        tileLowSpeedSeconds = savedLowSpeedSeconds;
+    }
+
+    TempFolder served;
+    TileServer server{served.path()};
+    std::string savedServer;
+    long savedConnectSeconds = 0, savedLowSpeedSeconds = 0;
+};
+
+}
+
+// Zoomed with the wheel to level 5 and dragged to the north pole, the map
+// shows the square's edge as a circle around the middle; every pixel of the
+// globe between that circle and the view's sides shows its tile once the
+// downloads are in.
+TEST_F(Fltk13WorldMapServedTest, overThePoleAtLevel5EveryPixelOfTheSquareShowsItsTile)
+{
+    for (int step = 0; step < 28; ++step)
+        wheel(map, -1);
+    dragBy(map, {{0, 2000}});
+    ASSERT_EQ(5, map.getLevel());
+    ASSERT_EQ(90, map.getLatitude());
+    drawFrame();
+    OutputCapture downloads;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (downloadsInFlight() && std::chrono::steady_clock::now() < giveUp)
+        Fl::wait(0.05);
+    downloads.stop();
+    std::string out = downloads.out();
+    for (size_t at = out.find("curl"); at != std::string::npos; at = out.find("curl", at + 1))
+        ADD_FAILURE() << out.substr(at, out.find('\n', at) - at);
+    ASSERT_FALSE(downloadsInFlight()) << server.answered().size() << " tiles answered in time";
+    drawFrame();
+    std::vector<Rgba> pixels = readPixels(0, 0, viewWidth, viewHeight);
+    // Inside the square's edge by more than the flat tiles' sag.
+    const double innerEdge = 85.0511287798066 - 0.1;
+    GlobePixels globe(viewWidth, viewHeight, map.getRadius(), map.getLongitude(), map.getLatitude());
+    int onTiles = 0, blackPixels = 0;
+    std::ostringstream firstBlack;
+    for (int row = 0; row < viewHeight; ++row)
+        for (int column = 0; column < viewWidth; ++column) {
+            GlobePoint point = globe.ofPixel(column, row);
+            if (!point.shown || std::abs(point.latitude) > innerEdge)
+                continue;
+            ++onTiles;
+            if (!(pixels[row * viewWidth + column] == black))
+                continue;
+            if (++blackPixels <= 5)
+                firstBlack << " (" << column << ", " << row << ") at " << point.longitude << ", " << point.latitude
+                           << ";";
+        }
+    EXPECT_EQ(0, blackPixels) << "of " << onTiles << " pixels on tiles, black:" << firstBlack.str();
+    EXPECT_LT(viewWidth * viewHeight / 2, onTiles);
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include <FL/Fl.H>
 
 #include "DdsFiles.h"
 #include "GlTestWindow.h"
+#include "GlobePixels.h"
 #include "MapSettings.h"
 #include "MapTile.h"
 #include "OngoingDownload.h"
@@ -208,7 +210,7 @@ TEST_F(MapTileLevelTest, aViewCentredOnThePoleDrawsTheFirstRowInItsCorners)
     OutputCapture quiet;
     TileView view(6, 500, 310, 6000, 0, 90);
     drawGlWindow(view);
-    EXPECT_EQ(64u, view.level().tileCount());
+    EXPECT_EQ(128u, view.level().tileCount()) << "rows 0 and 1";
     EXPECT_EQ(black, readPixel(250, 155));
     int shown = 0;
     for (int longitude = -180; longitude < 180; ++longitude) {
@@ -219,4 +221,50 @@ TEST_F(MapTileLevelTest, aViewCentredOnThePoleDrawsTheFirstRowInItsCorners)
         ++shown;
     }
     EXPECT_LE(4 * 4, shown) << "the row shows in every corner";
+}
+
+// A globe of radius 627.7 (level 3, twelve wheel steps from the start) inside
+// a view of 640 x 640 pixels: the projection's far plane, 400 units deep,
+// cuts it at 585 units from the middle, short of its outline at 627.7. Up to
+// that cut every pixel shows its tile, and beyond it none.
+TEST_F(MapTileLevelTest, aGlobeDeeperThanTheProjectionShowsItsTilesUpToTheFarPlaneAndNothingBeyond)
+{
+    cacheTile(3, 0, 0, "lime");
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            if (x != 0 || y != 0) {
+                makeFolder(columnFolderPath(3, x));
+                std::filesystem::copy_file(ddsPath(3, 0, 0), ddsPath(3, x, y));
+            }
+    const int side = 640;
+    const double radius = 627.685675;
+    for (double latitude : {0.0, 60.0, 90.0}) {
+        OutputCapture quiet;
+        TileView view(3, side, side, radius, 175, latitude);
+        drawGlWindow(view);
+        std::vector<Rgba> pixels = readPixels(0, 0, side, side);
+        quiet.stop();
+        GlobePixels globe(side, side, radius, 175, latitude);
+        int lit = 0, blackInside = 0, litBeyond = 0;
+        for (int row = 0; row < side; ++row)
+            for (int column = 0; column < side; ++column) {
+                bool drawn = !(pixels[row * side + column] == black);
+                GlobePoint point = globe.ofPixel(column, row);
+                if (!point.shown) {
+                    litBeyond += drawn ? 1 : 0;
+                    continue;
+                }
+                // The flat sub-quads lie up to about ten units deeper than
+                // the sphere, so the far plane takes them a few pixels earlier.
+                double x = 2 * (column + 0.5) - side, y = 2 * (row + 0.5) - side;
+                double depth = radius - std::sqrt(radius * radius - x * x - y * y);
+                if (depth > 375 || std::abs(point.latitude) > 85)
+                    continue;
+                ++lit;
+                blackInside += drawn ? 0 : 1;
+            }
+        EXPECT_EQ(0, litBeyond) << "latitude " << latitude;
+        EXPECT_EQ(0, blackInside) << "latitude " << latitude << ", of " << lit;
+        EXPECT_LT(side * side / 2, lit);
+    }
 }

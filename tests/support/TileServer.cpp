@@ -51,14 +51,18 @@ int portOf(int socketFd)
     return ntohs(address.sin_port);
 }
 
-// The path of "GET /path HTTP/1.1", once the whole request head has come.
-std::string requestPath(int connection)
+// The path of "GET /path HTTP/1.1", once the whole request head has come;
+// empty when the client hangs up or the server stops first. A map sends its
+// requests in its redraws, which may come seconds after the connection when
+// it converts many tiles in one: the server waits as long as the client is there.
+std::string requestPath(int connection, const std::atomic<bool> &stopping)
 {
-    timeval timeout{2, 0};
-    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     std::string head;
     char buffer[1024];
-    while (head.find("\r\n\r\n") == std::string::npos) {
+    while (head.find("\r\n\r\n") == std::string::npos && !stopping) {
+        pollfd watched{connection, POLLIN, 0};
+        if (poll(&watched, 1, pollMilliseconds) <= 0)
+            continue;
         ssize_t got = recv(connection, buffer, sizeof buffer, 0);
         if (got <= 0)
             break;
@@ -179,7 +183,7 @@ long long TileServer::badBodyBytes(const std::string &path) const
 
 void TileServer::take(int connection)
 {
-    std::string path = requestPath(connection);
+    std::string path = requestPath(connection, stopping);
     std::unique_lock<std::mutex> guard(lock);
     requested.push_back(path);
     auto bad = badPaths.find(path);

@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "GlobePixels.h"
+#include "Fltk13WorldMap.h"
 #include "MapSettings.h"
 #include "MapTile.h"
 #include "OngoingDownload.h"
@@ -28,6 +37,126 @@ struct Settings {
     }
     std::string cache, server;
 };
+
+using TileSet = std::set<std::pair<int, int>>;  // column, row
+
+const double mercatorEdge = 85.0511287798066;
+
+// The margin a level adds beyond what a view reaches, by how many of the
+// view's shorter sides fit into the globe's radius.
+double levelMargin(const GlobePixels &view)
+{
+    double s = view.radius / std::min(view.w, view.h);
+    return s < 2 ? 1.6 : s < 4 ? 1.45 : s < 6 ? 1.2 : 1;
+}
+
+// What the pixels of a view show of the globe: the tiles under their
+// middles, and how far their areas reach.
+struct PixelReach {
+    TileSet tiles;
+    double north = -90, south = 90;
+    double west = 0, east = 0;  // degrees east of the view centre's longitude
+
+    void take(const GlobePixels &view, const GlobePoint &point)
+    {
+        if (!point.shown)
+            return;
+        north = std::max(north, point.latitude);
+        south = std::min(south, point.latitude);
+        double eastward = std::remainder(point.longitude - view.longitude, 360);
+        west = std::min(west, eastward);
+        east = std::max(east, eastward);
+    }
+
+    // Where the globe ends between two points of the screen, the first
+    // shown and the second not: found by halving the segment.
+    void takeOutline(const GlobePixels &view, double x0, double y0, double x1, double y1)
+    {
+        for (int i = 0; i < 40; ++i) {
+            double x = (x0 + x1) / 2, y = (y0 + y1) / 2;
+            bool shown = view.at(x, y).shown;
+            (shown ? x0 : x1) = x;
+            (shown ? y0 : y1) = y;
+        }
+        take(view, view.at(x0, y0));
+    }
+
+    // Between two neighbouring corners of pixels.
+    void takeBetween(const GlobePixels &view, const GlobePoint &a, double xa, double ya, const GlobePoint &b,
+                     double xb, double yb)
+    {
+        if (a.shown && !b.shown)
+            takeOutline(view, xa, ya, xb, yb);
+        if (b.shown && !a.shown)
+            takeOutline(view, xb, yb, xa, ya);
+    }
+};
+
+PixelReach pixelReach(const GlobePixels &view, int zoom)
+{
+    PixelReach reach;
+    for (int column = 0; column < view.w; ++column)
+        for (int row = 0; row < view.h; ++row) {
+            GlobePoint point = view.ofPixel(column, row);
+            if (point.shown && std::abs(point.latitude) < mercatorEdge)
+                reach.tiles.insert({lonToTileX(point.longitude, zoom), latToTileY(point.latitude, zoom)});
+        }
+    // The pixels' areas: their corners, and the globe's outline between them.
+    std::vector<GlobePoint> below(view.w + 1), row(view.w + 1);
+    for (int j = 0; j <= view.h; ++j) {
+        double y = 2 * j - view.h;
+        for (int i = 0; i <= view.w; ++i) {
+            double x = 2 * i - view.w;
+            row[i] = view.at(x, y);
+            reach.take(view, row[i]);
+            if (i > 0)
+                reach.takeBetween(view, row[i - 1], x - 2, y, row[i], x, y);
+            if (j > 0)
+                reach.takeBetween(view, below[i], x, y - 2, row[i], x, y);
+        }
+        std::swap(below, row);
+    }
+    return reach;
+}
+
+// Every tile of the rows and columns that the pixels reach, each way from
+// the view centre widened by the level's margin; every column when a pole
+// is in view.
+TileSet reachedTiles(const PixelReach &reach, const GlobePixels &view, int zoom)
+{
+    double margin = levelMargin(view);
+    int size = 1 << zoom;
+    int firstRow = latToTileY(std::min(90.0, view.latitude + (reach.north - view.latitude) * margin), zoom);
+    int lastRow = latToTileY(std::max(-90.0, view.latitude - (view.latitude - reach.south) * margin), zoom);
+    auto column = [&](double eastward) {
+        return static_cast<int>(std::floor((view.longitude + eastward * margin + 180) / 360 * size));
+    };
+    int firstColumn = column(reach.west), lastColumn = column(reach.east);
+    if (view.showsPole(true) || view.showsPole(false) || lastColumn - firstColumn + 1 >= size) {
+        firstColumn = 0;
+        lastColumn = size - 1;
+    }
+    TileSet tiles;
+    for (int y = firstRow; y <= lastRow; ++y)
+        for (int x = firstColumn; x <= lastColumn; ++x)
+            tiles.insert({(x % size + size) % size, y});
+    return tiles;
+}
+
+TileSet without(const TileSet &tiles, const TileSet &taken)
+{
+    TileSet left;
+    std::set_difference(tiles.begin(), tiles.end(), taken.begin(), taken.end(), std::inserter(left, left.end()));
+    return left;
+}
+
+std::string listed(const TileSet &tiles)
+{
+    std::ostringstream text;
+    for (const auto &tile : tiles)
+        text << " (" << tile.first << ", " << tile.second << ")";
+    return text.str();
+}
 
 }
 
@@ -121,24 +250,63 @@ TEST(MapTileLevel, aViewAcrossTheAntimeridianWalksEastThroughColumnZero)
     EXPECT_EQ(expected, level.visibleTiles(300, 300, 2000, 179, 0));
 }
 
+// The program's map of 500 x 310 pixels at the first and the last wheel step
+// of each level, a tall one, and one that holds the whole globe of level 3,
+// its outline cut by the projection's far plane; near the antimeridian and
+// at every latitude from pole to pole.
+TEST(MapTileLevel, everyTileThatAPixelShowsIsListedAndNothingBeyondWhatThePixelsReachWithTheMargin)
+{
+    struct View {
+        int zoom, w, h, wheelSteps;
+    };
+    const View views[] = {{3, 500, 310, 12}, {3, 500, 310, 19}, {3, 640, 640, 12}, {4, 500, 310, 20},
+                          {4, 500, 310, 27}, {5, 500, 310, 28}, {5, 500, 310, 34}, {5, 310, 500, 28},
+                          {6, 500, 310, 35}, {6, 500, 310, 42}, {7, 500, 310, 43}, {7, 500, 310, 50},
+                          {8, 500, 310, 51}, {8, 500, 310, 57}};
+    for (const View &v : views)
+        for (double latitude : {0.0, 60.0, 80.0, 85.0, 90.0, -60.0, -80.0, -85.0, -90.0}) {
+            double radius = 200 * std::pow(1.1, v.wheelSteps);
+            ASSERT_EQ(v.zoom, Fltk13WorldMap::zoomLevel(static_cast<float>(radius)));
+            GlobePixels view(v.w, v.h, radius, 175, latitude);
+            MapTileLevel level(v.zoom);
+            std::vector<TilePosition> positions = level.visibleTiles(v.w, v.h, radius, 175, latitude);
+            TileSet tiles;
+            for (const TilePosition &position : positions)
+                tiles.insert({position.x, position.y});
+            PixelReach reach = pixelReach(view, v.zoom);
+            std::string where = "zoom " + std::to_string(v.zoom) + ", " + std::to_string(v.w) + " x " +
+                                std::to_string(v.h) + ", radius " + std::to_string(radius) + ", latitude " +
+                                std::to_string(latitude) + ":";
+            EXPECT_EQ(positions.size(), tiles.size()) << where << " a tile listed twice";
+            TileSet missing = without(reach.tiles, tiles);
+            EXPECT_TRUE(missing.empty()) << where << " " << missing.size() << " of the " << reach.tiles.size()
+                                         << " tiles that pixels show are not listed:" << listed(missing);
+            TileSet beyond = without(tiles, reachedTiles(reach, view, v.zoom));
+            EXPECT_TRUE(beyond.empty()) << where << " listed beyond the reach and margin:" << listed(beyond);
+        }
+}
+
 TEST(MapTileLevel, aGlobeSmallerThanTheViewStillNarrowsTheColumns)
 {
-    // Half-spans of 90 degrees, 144 with the margin: every row, but only the
-    // columns from -144 to 144 degrees, 1 to 14.
+    // The projection's far plane, 400 units deep, leaves of a globe of
+    // radius 900 the cap within 56.25 degrees of the view centre, 90 with
+    // the margin: every row, but only the columns from -90 to 90 degrees.
     MapTileLevel level(4);
     std::vector<TilePosition> tiles = level.visibleTiles(1000, 1000, 900, 0, 0);
-    ASSERT_EQ(16u * 14u, tiles.size());
-    EXPECT_EQ(1, tiles.front().x);
-    EXPECT_EQ(14, tiles.back().x);
+    ASSERT_EQ(16u * 10u, tiles.size());
+    EXPECT_EQ(3, tiles.front().x);
+    EXPECT_EQ(12, tiles.back().x);
     EXPECT_EQ(0, tiles.front().y);
     EXPECT_EQ(15, tiles.back().y);
 }
 
 TEST(MapTileLevel, nearThePolesEveryColumnIsInView)
 {
+    // The pole shows inside the view; its lower corners reach 48 degrees,
+    // 33.5 with the margin: rows 0 to 3.
     MapTileLevel level(3);
     std::vector<TilePosition> tiles = level.visibleTiles(400, 400, 1000, 0, 80);
-    ASSERT_EQ(8u * 3u, tiles.size());
+    ASSERT_EQ(8u * 4u, tiles.size());
     EXPECT_EQ(0, tiles.front().x);
     EXPECT_EQ(7, tiles[7].x);
 }
@@ -160,15 +328,19 @@ TEST(MapTileLevel, aViewWhollyBeyondTheMercatorSquareShowsNoTile)
 }
 
 // The view's corners reach further than its top and bottom: centred on the
-// pole at zoom 6, a 500 x 310 view shows the first row only in its corners.
-TEST(MapTileLevel, aViewCentredOnThePoleShowsTheFirstRowThatItsCornersReach)
+// pole at zoom 6, a 500 x 310 view shows the first row, and in its corners
+// (84.39 degrees) the second, which begins at 84.55.
+TEST(MapTileLevel, aViewCentredOnThePoleShowsTheRowsThatItsCornersReach)
 {
     MapTileLevel level(6);
     for (double latitude : {90.0, -90.0}) {
         std::vector<TilePosition> tiles = level.visibleTiles(500, 310, 6000, 0, latitude);
-        ASSERT_EQ(64u, tiles.size()) << "latitude " << latitude;
-        for (int x = 0; x < 64; ++x)
-            EXPECT_EQ((TilePosition{x, latitude > 0 ? 0 : 63}), tiles[x]);
+        ASSERT_EQ(128u, tiles.size()) << "latitude " << latitude;
+        int firstRow = latitude > 0 ? 0 : 62;
+        for (int x = 0; x < 64; ++x) {
+            EXPECT_EQ((TilePosition{x, firstRow}), tiles[x]);
+            EXPECT_EQ((TilePosition{x, firstRow + 1}), tiles[64 + x]);
+        }
     }
     EXPECT_TRUE(level.visibleTiles(500, 310, 12000, 0, 90).empty()) << "a view of less of the globe reaches none";
 }
