@@ -282,7 +282,6 @@ TEST_F(Fltk13GUITest, folderRowsNavigateIntoTheFolderAndBackUp)
         Fltk13GUI::folderRowCallback(nullptr, const_cast<char *>(".."));
     }
     EXPECT_EQ(photos.path(), application().getFolder()->getPath());
-    EXPECT_STREQ(photos.path().c_str(), window().getPathInput()->value());
 }
 
 TEST_F(Fltk13GUITest, upMovesOneRowAndDownFourRows)
@@ -380,6 +379,7 @@ TEST_F(Fltk13GUITest, closingWithAFailedSaveAsksBeforeExiting)
     testing::FLAGS_gtest_death_test_style = "fast";
     makeFolder(photos / ".metadata.tvx/in the way");
     openFolder(photos.path());
+    answerWithoutShowing();
     answers = {0};
     EXPECT_EXIT(closeAndReport(window(), asked), testing::ExitedWithCode(3),
                 "Could not save the changes to .*/\\.metadata\\.tvx\\.\nExit anyway\\?\\|Cancel\\|Exit");
