@@ -20,6 +20,7 @@
 #include "ModalDialogs.h"
 #include "ProgramIcon.h"
 #include "platform/DesktopOpen.h"
+#include "platform/PointerFocus.h"
 
 Fltk13GUI *theGUI = nullptr;
 
@@ -91,6 +92,7 @@ Fltk13GUI::Fltk13GUI(MDApplication *application)
     fileList = nullptr;
     keyValueList = nullptr;
     callback(windowCallback, this);
+    keepFocusWhenThePointerFocusEnds();
     fl_register_images();
     Fl_Menu_Bar *menuBar = new Fl_Menu_Bar(0, 0, w(), menuHeight);
     menuBar->copy(menuTable);

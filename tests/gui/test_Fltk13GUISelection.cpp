@@ -124,18 +124,25 @@ TEST_F(Fltk13GUISelectionTest, oneSelectedFileIsOverwrittenWithoutAQuestion)
     EXPECT_EQ("new", value("a.jpg", "note"));
 }
 
-TEST_F(Fltk13GUISelectionTest, everyApplyAsksAgainAndAnEmptySelectionDoesNothing)
+// Once answered, a row must not be asked about, nor written, again by a
+// later leaving or save while it stays as it was applied.
+TEST_F(Fltk13GUISelectionTest, aRowIsAppliedAgainOnlyOnceItChangesAndAnEmptySelectionDoesNothing)
 {
-    typeRow("note", "new");
+    KeyValueGroup *row = typeRow("note", "new");
     selectRows({1, 2});
-    applied();
+    EXPECT_EQ("a.jpg\nb.jpg\n", applied());
+    EXPECT_EQ("", applied());
     EXPECT_EQ(0u, asked.size());
+    row->setValue("newer");
+    answers = {answerNoToAll};
     applied();
-    applied();
-    EXPECT_EQ(2u, asked.size());
+    EXPECT_EQ("", applied());
+    EXPECT_EQ(1u, asked.size());
+    EXPECT_EQ("new", value("b.jpg", "note"));
+    row->setValue("newest");
     list().clearSelection();
     EXPECT_EQ("", applied());
-    EXPECT_EQ(2u, asked.size());
+    EXPECT_EQ(1u, asked.size());
 }
 
 TEST_F(Fltk13GUISelectionTest, anEmptyKeyIsWrittenWithItsCompanion)
