@@ -154,9 +154,18 @@ void Fltk13GUI::open(std::string path)
     // Opening another folder saves this one: a row still being typed goes in
     // first, by the rules of leaving it.
     keyValueList->commitEdit();
-    auto goOn = [this] { return goOnDespiteFailedSave("Open the other folder anyway?", "Open"); };
-    if (!application->openFolder(path, goOn))
+    bool stayed = false;
+    auto goOn = [&] {
+        stayed = !goOnDespiteFailedSave("Open the other folder anyway?", "Open");
+        return !stayed;
+    };
+    if (!application->openFolder(path, goOn)) {
+        // The user chose to stay: Return in the bar must not try the other
+        // folder again.
+        if (stayed)
+            pathInput->value(application->getFolder()->getPath().c_str());
         return;
+    }
     if (fileList != nullptr) {
         leftGroup->remove(fileList);
         Fl::delete_widget(fileList);

@@ -282,6 +282,7 @@ TEST_F(Fltk13GUITest, folderRowsNavigateIntoTheFolderAndBackUp)
         Fltk13GUI::folderRowCallback(nullptr, const_cast<char *>(".."));
     }
     EXPECT_EQ(photos.path(), application().getFolder()->getPath());
+    EXPECT_STREQ(photos.path().c_str(), window().getPathInput()->value());
 }
 
 TEST_F(Fltk13GUITest, upMovesOneRowAndDownFourRows)
@@ -356,6 +357,7 @@ TEST_F(Fltk13GUITest, opensAnotherFolderDespiteAFailedSaveOnlyWhenTheUserSaysOpe
     EXPECT_EQ("", asked[0].b2);
     EXPECT_EQ(photos.path(), application().getFolder()->getPath());
     EXPECT_EQ(list, window().getFileList());
+    EXPECT_STREQ(photos.path().c_str(), window().getPathInput()->value());
     answers = {1};
     openFolder(photos / "sub");
     EXPECT_EQ(2u, asked.size());
