@@ -8,6 +8,7 @@
 #include "MainWindowPlaces.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
+#include "WindowManager.h"
 
 namespace {
 
@@ -166,13 +167,35 @@ std::vector<LeaveCase> everyLeaveRoadAndAnswer()
     return cases;
 }
 
-class LeavingTheRowBeingTyped : public ProgramWithAQuestion, public testing::WithParamInterface<LeaveCase> {};
+std::string leaveCaseName(const testing::TestParamInfo<LeaveCase> &info)
+{
+    return std::string(info.param.road.name) + answerName(info.param.answer);
+}
+
+class LeavingTheRowBeingTyped : public ProgramWithAQuestion, public testing::WithParamInterface<LeaveCase> {
+protected:
+    void leaveAnswerAndGoOn();
+};
+
+// The manager, not only the test, gives the focus back to the main window
+// once the question has closed.
+class LeavingTheRowUnderAWindowManager : public LeavingTheRowBeingTyped {
+protected:
+    void SetUp() override
+    {
+        windowManager = std::make_unique<WindowManager>();
+        ASSERT_TRUE(windowManager->managing());
+        LeavingTheRowBeingTyped::SetUp();
+    }
+
+    std::unique_ptr<WindowManager> windowManager;
+};
 
 }
 
 // The three photographs are selected and a.jpg shown. The answer holds
 // through a save and the exit, and the keyboard works in the row reached.
-TEST_P(LeavingTheRowBeingTyped, keepsTheAnswerAndTheKeyboardGoesOnInTheRowReached)
+void LeavingTheRowBeingTyped::leaveAnswerAndGoOn()
 {
     const LeaveCase &c = GetParam();
     program->click(window, nameX, fileRowY(3));
@@ -209,10 +232,19 @@ TEST_P(LeavingTheRowBeingTyped, keepsTheAnswerAndTheKeyboardGoesOnInTheRowReache
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, LeavingTheRowBeingTyped, testing::ValuesIn(everyLeaveRoadAndAnswer()),
-                         [](const testing::TestParamInfo<LeaveCase> &info) {
-                             return std::string(info.param.road.name) + answerName(info.param.answer);
-                         });
+TEST_P(LeavingTheRowBeingTyped, keepsTheAnswerAndTheKeyboardGoesOnInTheRowReached)
+{
+    leaveAnswerAndGoOn();
+}
+
+TEST_P(LeavingTheRowUnderAWindowManager, keepsTheAnswerAndTheKeyboardGoesOnInTheRowReached)
+{
+    leaveAnswerAndGoOn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LeavingTheRowBeingTyped, testing::ValuesIn(everyLeaveRoadAndAnswer()), leaveCaseName);
+INSTANTIATE_TEST_SUITE_P(Roads, LeavingTheRowUnderAWindowManager, testing::ValuesIn(everyLeaveRoadAndAnswer()),
+                         leaveCaseName);
 
 namespace {
 
