@@ -95,16 +95,20 @@ void FileGroup::loadThumbnail()
 int FileGroup::handle(int event)
 {
     if (event == FL_PUSH) {
+        // The question that leaving the editor may ask replaces the toolkit's
+        // event: the press's own keys and place are read before.
+        int keys = Fl::event_state();
+        bool onButton = Fl::event_inside(button);
         Fl_Widget_Tracker row(this);
         theGUI->leavePropertyEditor();
         if (row.deleted())
             return 1;
-        // A question asked while the edit was applied takes the press away
-        // from the window: the release never comes here, so the click
-        // completes now, on the row or on its button.
+        // The question also takes the press away from the window: the release
+        // never comes here, so the click completes now, on the row or on its
+        // button.
         Fl_Widget *pushed = Fl::pushed();
         bool pressKept = pushed != nullptr && pushed->contains(this);
-        if (Fl::event_inside(button)) {
+        if (onButton) {
             if (pressKept)
                 return Fl_Group::handle(event);
             button->do_callback();
@@ -112,25 +116,25 @@ int FileGroup::handle(int event)
         }
         clickPending = pressKept;
         if (!clickPending)
-            completeClick();
+            completeClick(keys);
         return 1;
     }
     if (event == FL_RELEASE && clickPending) {
         clickPending = false;
-        if (!completeClick())
+        if (!completeClick(Fl::event_state()))
             return 1;
     }
     return Fl_Group::handle(event);
 }
 
-// Makes the row current and selected as a click does; false when the
-// row is gone afterwards.
-bool FileGroup::completeClick()
+// Makes the row current and selected as a click with the keys held does;
+// false when the row is gone afterwards.
+bool FileGroup::completeClick(int keys)
 {
     F13FileList *list = dynamic_cast<F13FileList *>(parent());
     assert(list != nullptr);
     Fl_Widget_Tracker row(this);
-    list->select(this);
+    list->select(this, keys);
     theGUI->showCurrentFile();
     // The preview lets pending events through; one of them may have opened
     // another folder, whose list replaced this row's.
@@ -233,11 +237,16 @@ FileGroup *F13FileList::neighbour(int delta) const
 
 void F13FileList::select(FileGroup *row)
 {
+    select(row, Fl::event_state());
+}
+
+void F13FileList::select(FileGroup *row, int keys)
+{
     if (row == nullptr)
         return;
     FileGroup *previous = current;
     current = row;
-    if (Fl::event_state(FL_CTRL)) {
+    if (keys & FL_CTRL) {
         auto found = std::find(selection.begin(), selection.end(), row);
         if (found != selection.end()) {
             selection.erase(found);
@@ -250,7 +259,7 @@ void F13FileList::select(FileGroup *row)
         for (FileGroup *selected : selection)
             selected->showDeselected();
         selection.clear();
-        if (Fl::event_state(FL_SHIFT)) {
+        if (keys & FL_SHIFT) {
             selectRange(previous);
         } else {
             selection.push_back(row);

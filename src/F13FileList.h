@@ -40,7 +40,7 @@ public:
 
 private:
     void loadThumbnail();
-    bool completeClick();
+    bool completeClick(int keys);
 
     Fl_Image *thumbnail = nullptr;
     // Pressed, the click to complete on the release.
@@ -60,8 +60,10 @@ public:
 
     // The row delta positions away from the current row, or none.
     FileGroup *neighbour(int delta) const;
-    // Makes row current and updates the selection by the Ctrl and Shift keys.
+    // Makes row current and updates the selection by the Ctrl and Shift keys
+    // held now, or by those among keys (the toolkit's event state).
     void select(FileGroup *row);
+    void select(FileGroup *row, int keys);
     void selectNext();
     const std::vector<FileGroup *> &getSelection() const { return selection; }
     void clearSelection();

@@ -41,6 +41,18 @@ KeyValueGroup::KeyValueGroup(int x, int y, int w, int h, const std::string &key,
     end();
 }
 
+void KeyValueGroup::markApplied()
+{
+    applied = true;
+    appliedKey = getKey();
+    appliedValue = getValue();
+}
+
+bool KeyValueGroup::unchangedSinceApplied() const
+{
+    return applied && getKey() == appliedKey && getValue() == appliedValue;
+}
+
 // A row becomes the edited row only when one of its own inputs takes the
 // focus: a press on a dimmed key leaves the row being typed the edited one.
 // The default handling comes first, so that a row the focus leaves for this

@@ -24,10 +24,18 @@ public:
     std::string getValue() const { return valueInput->value(); }
     void setValue(const std::string &value) { valueInput->value(value.c_str()); }
 
+    // Remembers the key and value that the row was applied with.
+    void markApplied();
+    bool unchangedSinceApplied() const;
+
     int handle(int event) override;
 
     Fl_Input *keyInput;
     Fl_Input *valueInput;
+
+private:
+    bool applied = false;
+    std::string appliedKey, appliedValue;
 };
 
 // The properties of one file as key/value rows: first the default keys that

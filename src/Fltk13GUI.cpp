@@ -20,6 +20,7 @@
 #include "ModalDialogs.h"
 #include "ProgramIcon.h"
 #include "platform/DesktopOpen.h"
+#include "platform/PointerFocus.h"
 
 Fltk13GUI *theGUI = nullptr;
 
@@ -91,6 +92,7 @@ Fltk13GUI::Fltk13GUI(MDApplication *application)
     fileList = nullptr;
     keyValueList = nullptr;
     callback(windowCallback, this);
+    keepFocusWhenThePointerFocusEnds();
     fl_register_images();
     Fl_Menu_Bar *menuBar = new Fl_Menu_Bar(0, 0, w(), menuHeight);
     menuBar->copy(menuTable);
@@ -152,9 +154,18 @@ void Fltk13GUI::open(std::string path)
     // Opening another folder saves this one: a row still being typed goes in
     // first, by the rules of leaving it.
     keyValueList->commitEdit();
-    auto goOn = [this] { return goOnDespiteFailedSave("Open the other folder anyway?", "Open"); };
-    if (!application->openFolder(path, goOn))
+    bool stayed = false;
+    auto goOn = [&] {
+        stayed = !goOnDespiteFailedSave("Open the other folder anyway?", "Open");
+        return !stayed;
+    };
+    if (!application->openFolder(path, goOn)) {
+        // The user chose to stay: Return in the bar must not try the other
+        // folder again.
+        if (stayed)
+            pathInput->value(application->getFolder()->getPath().c_str());
         return;
+    }
     if (fileList != nullptr) {
         leftGroup->remove(fileList);
         Fl::delete_widget(fileList);

@@ -22,9 +22,15 @@ const std::string manual = "manual";
 // overwrite the stored values of the whole selection.
 const int cancelAnswer = 0, yesToAllAnswer = 2;
 
+// The question takes the keyboard focus; it gives it back to the widget that
+// had it, or that the key or click leaving the row had just given it.
 int askOverwrite(const char *question)
 {
-    return askChoice(question, "Cancel", "No to all", "Yes to all");
+    Fl_Widget_Tracker focus(Fl::focus());
+    int answer = askChoice(question, "Cancel", "No to all", "Yes to all");
+    if (focus.exists())
+        Fl::focus(focus.widget());
+    return answer;
 }
 
 }
@@ -56,13 +62,15 @@ void Fltk13GUI::writeToSelection(const char *question, bool startAtOverwrite, co
 void Fltk13GUI::applyEditedProperty()
 {
     KeyValueGroup *row = keyValueList != nullptr ? keyValueList->getEditedRow() : nullptr;
-    if (row == nullptr || fileList == nullptr || applying)
+    if (row == nullptr || fileList == nullptr || applying || row->unchangedSinceApplied())
         return;
     applying = true;
     std::string key = row->getKey(), value = row->getValue();
-    // A save writes the row again only once it differs from what was applied,
-    // so that it cannot undo the answer given to the question.
+    // Leaving the row again or a save writes it again only once it differs
+    // from what was applied, so that neither can undo the answer given to the
+    // question.
     keyValueList->beginEdit(row);
+    row->markApplied();
     writeToSelection("Overwrite all existing data?", fileList->getSelection().size() == 1, key,
                      [&](MDFile *file) { file->setProperty(key, value, manual, true); });
     applying = false;

@@ -101,15 +101,12 @@ protected:
         program->click(window, menuItemX, itemY);
     }
 
-    // The press that raised the question gave its widget no click; the user
-    // clicks again.
-    void clickAnsweringOnce(int x, int y, bool asks, Answer answer)
+    // The press that raised the question does its work once it is answered.
+    void clickAnswering(int x, int y, bool asks, Answer answer)
     {
         program->click(window, x, y);
-        if (!asks)
-            return;
-        answerQuestion(answer);
-        program->click(window, x, y);
+        if (asks)
+            answerQuestion(answer);
     }
 
     // Takes the road; the database is written when it returns.
@@ -122,8 +119,8 @@ protected:
         case exitMenu: openFromMenu(exitItemY); break;
         case closeButton: program->close(window); break;
         case openMenu: openFromMenu(openItemY); break;
-        case folderRow: clickAnsweringOnce(rowButtonX, fileRowY(4), asks, answer); break;
-        case pathBar: clickAnsweringOnce(pathInputX, pathInputY, asks, answer); break;
+        case folderRow: clickAnswering(rowButtonX, fileRowY(4), asks, answer); break;
+        case pathBar: clickAnswering(pathInputX, pathInputY, asks, answer); break;
         }
         if (asks && road < folderRow)
             answerQuestion(answer);

@@ -26,15 +26,6 @@ protected:
     TempFolder photos;
 };
 
-// The failed-save question's buttons stand from right to left along its
-// bottom, "Cancel" first.
-void clickAnswer(RunningProgram &program, const std::string &question, int index)
-{
-    int width = 0, height = 0;
-    program.windowSize(question, width, height);
-    program.click(question, width - 100 * (index + 1) + 45, height - 22);
-}
-
 // Return and Escape on the question keep the program running.
 void backOutOfQuestionWithKeys(RunningProgram &program, const std::function<void()> &ask)
 {
@@ -111,7 +102,7 @@ TEST_F(MainWindowProgram, aSaveThatFailsOnExitAsksFirstAndOnlyAClickExits)
     program.key(window, "Escape");
     std::string question = program.waitForUntitledWindow();
     ASSERT_FALSE(question.empty());
-    clickAnswer(program, question, 1);
+    program.clickAnswer(question, 1);
     EXPECT_EQ(0, program.waitForExit());
 }
 
@@ -237,13 +228,13 @@ TEST_P(FailedSaveOnEveryOpenRoad, asksAndKeepsTheEditsUnlessTheUserClicksOpen)
     take();
     std::string question = program.waitForUntitledWindow();
     ASSERT_FALSE(question.empty());
-    clickAnswer(program, question, 1);
+    program.clickAnswer(question, 1);
     std::string opened = road.opened[0] ? photos / road.opened : photos.path();
     program.key(window, "Escape");
     if (opened == album()) {
         question = program.waitForUntitledWindow();
         ASSERT_FALSE(question.empty());
-        clickAnswer(program, question, 1);
+        program.clickAnswer(question, 1);
     }
     EXPECT_EQ(0, program.waitForExit());
     if (opened != album()) {

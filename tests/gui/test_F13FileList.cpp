@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
-
 #include <FL/Fl.H>
 
 #include "ChildProcess.h"
+#include "DesktopOpenerStub.h"
 #include "ExifBuilder.h"
 #include "F13FileList.h"
 #include "Fltk13GUI.h"
@@ -151,27 +148,17 @@ TEST_F(F13FileListTest, theButtonOfAFileRowOpensExactlyThatFile)
     writeTextFile(photos / name, "");
     writeTextFile(photos / "a;b.jpg", "");
     openFolder(photos.path());
-    TempFolder tools;
-    writeTextFile(tools / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#:$1\" >> \"" + tools / "opened" + "\"\n");
-    std::system(("chmod +x '" + tools / "xdg-open" + "'").c_str());
-    std::string path = std::getenv("PATH");
-    setenv("PATH", (tools.path() + ":" + path).c_str(), 1);
-    std::string cwd = std::filesystem::current_path();
-    std::filesystem::current_path(tools.path());
-    size_t opened = 0;
+    DesktopOpenerStub opener(true);
     for (int position = 0; position < list().rowCount(); ++position) {
         if (row(position)->getName() != name && row(position)->getName() != "a;b.jpg")
             continue;
+        size_t opened = opener.calls().size();
         clickOn(&window(), row(position)->button);
         // One opener at a time, so that their lines come in click order.
-        for (int i = 0; i < 500 && fileContent(tools / "opened").size() == opened; ++i)
-            usleep(10000);
-        opened = fileContent(tools / "opened").size();
+        EXPECT_TRUE(opener.waitForMoreThan(opened));
     }
-    setenv("PATH", path.c_str(), 1);
-    std::filesystem::current_path(cwd);
-    EXPECT_EQ("1:" + photos / name + "\n1:" + photos / "a;b.jpg" + "\n", fileContent(tools / "opened"));
-    EXPECT_FALSE(fileExists(tools / "ran"));
+    EXPECT_EQ("1:" + photos / name + "\n1:" + photos / "a;b.jpg" + "\n", opener.calls());
+    EXPECT_FALSE(fileExists(opener.folder() / "ran"));
     EXPECT_FALSE(fileExists(photos / "ran"));
     EXPECT_EQ(row(0), list().neighbour(0));
     EXPECT_TRUE(list().getSelection().empty());

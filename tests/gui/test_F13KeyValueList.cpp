@@ -68,6 +68,17 @@ protected:
     {
         clickOn(&window(), row(index)->keyInput);
     }
+
+    // b.jpg has the artist Bob; a.jpg and b.jpg are selected, a.jpg is shown,
+    // and text is typed into the value of its row at index.
+    void typeForTwoFiles(size_t index, const std::string &text)
+    {
+        file("b.jpg")->setProperty("artist", "Bob", "EXIF", false);
+        selectFiles({1, 2});
+        show("a.jpg");
+        clickOn(&window(), row(index)->valueInput);
+        typeText(&window(), text);
+    }
 };
 
 std::vector<std::string> pairsOf(const MDFile *file)
@@ -136,11 +147,7 @@ TEST_F(F13KeyValueListTest, setValueAppendsBelowTheEmptyRowAndTheNextChangeAddsA
 // default row pressed is neither edited nor written.
 TEST_F(F13KeyValueListTest, aPressOnADimmedKeyKeepsTheRowBeingTyped)
 {
-    file("b.jpg")->setProperty("artist", "Bob", "EXIF", false);
-    selectFiles({1, 2});
-    show("a.jpg");
-    clickOn(&window(), row(1)->valueInput);
-    typeText(&window(), "typed");
+    typeForTwoFiles(1, "typed");
     clickOn(&window(), row(0)->keyInput);
     EXPECT_EQ(row(1), editor().getEditedRow());
     EXPECT_EQ(row(1)->valueInput, Fl::focus());
@@ -150,6 +157,31 @@ TEST_F(F13KeyValueListTest, aPressOnADimmedKeyKeepsTheRowBeingTyped)
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ((std::vector<std::string>{"userComment=typed", "userComment~SRC=manual"}), pairsOf(file("a.jpg")));
     EXPECT_EQ((std::vector<std::string>{"artist=Bob", "artist~SRC=EXIF", "userComment=typed", "userComment~SRC=manual"}),
+              pairsOf(file("b.jpg")));
+}
+
+// The question asked on leaving the artist row gives the keyboard back to the
+// row that Tab reached, which is edited from then on; the answered row, left
+// again unchanged, is not asked about again.
+TEST_F(F13KeyValueListTest, afterTheQuestionTheKeyboardGoesOnInTheRowReached)
+{
+    typeForTwoFiles(0, "Ann");
+    answers = {answerNoToAll};
+    OutputCapture quiet;
+    sendKey(&window(), FL_Tab);
+    EXPECT_EQ(1u, asked.size());
+    EXPECT_EQ(row(1)->valueInput, Fl::focus());
+    EXPECT_EQ(row(1), editor().getEditedRow());
+    typeText(&window(), "note");
+    sendKey(&window(), FL_Tab, FL_SHIFT);
+    EXPECT_EQ(row(0)->valueInput, Fl::focus());
+    sendKey(&window(), FL_Tab);
+    quiet.stop();
+    EXPECT_EQ(1u, asked.size());
+    EXPECT_EQ(row(1)->valueInput, Fl::focus());
+    EXPECT_EQ((std::vector<std::string>{"artist=Ann", "artist~SRC=manual", "userComment=note", "userComment~SRC=manual"}),
+              pairsOf(file("a.jpg")));
+    EXPECT_EQ((std::vector<std::string>{"artist=Bob", "artist~SRC=EXIF", "userComment=note", "userComment~SRC=manual"}),
               pairsOf(file("b.jpg")));
 }
 
@@ -193,6 +225,7 @@ TEST_F(F13KeyValueListTest, aRenamedKeyIsWrittenOnce)
         file("c.jpg")->setProperty("location", "own", false);
         window().getFileList()->clearSelection();
         selectFiles({1, 2, 3});
+        editor().clear();
         show("a.jpg");
         KeyValueGroup *place = row(2);
         clickOn(&window(), place->keyInput);

@@ -423,6 +423,7 @@ TEST_F(Fltk13GUITest, opensAnotherFolderDespiteAFailedSaveOnlyWhenTheUserSaysOpe
     EXPECT_EQ("", asked[0].b2);
     EXPECT_EQ(photos.path(), application().getFolder()->getPath());
     EXPECT_EQ(list, window().getFileList());
+    EXPECT_STREQ(photos.path().c_str(), window().getPathInput()->value());
     answers = {1};
     openFolder(photos / "sub");
     EXPECT_EQ(2u, asked.size());
@@ -446,6 +447,7 @@ TEST_F(Fltk13GUITest, closingWithAFailedSaveAsksBeforeExiting)
     testing::FLAGS_gtest_death_test_style = "fast";
     makeFolder(photos / ".metadata.tvx/in the way");
     openFolder(photos.path());
+    answerWithoutShowing();
     answers = {0};
     EXPECT_EXIT(closeAndReport(window(), asked), testing::ExitedWithCode(3),
                 "Could not save the changes to .*/\\.metadata\\.tvx\\.\nExit anyway\\?\\|Cancel\\|Exit");

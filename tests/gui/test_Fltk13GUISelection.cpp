@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <FL/Fl.H>
 
+#include "DesktopOpenerStub.h"
 #include "F13FileList.h"
 #include "F13KeyValueList.h"
 #include "Fltk13GUI.h"
@@ -53,12 +56,20 @@ protected:
         return row;
     }
 
+    // The names of the rows printed while the edited row is applied. The
+    // question lets the map draw for the first time, which prints lines of
+    // its own.
     std::string applied()
     {
         OutputCapture capture;
         window().applyEditedProperty();
         capture.stop();
-        return capture.out();
+        std::istringstream lines(capture.out());
+        std::string names;
+        for (std::string line; std::getline(lines, line);)
+            if (file(line.c_str()) != nullptr)
+                names += line + "\n";
+        return names;
     }
 
     std::string value(const char *name, const char *key)
@@ -75,11 +86,11 @@ TEST_F(Fltk13GUISelectionTest, theQuestionComesAtTheFirstFileThatHasTheKey)
 {
     const struct {
         int answer;
-        const char *b, *c, *names;
-    } cases[] = {{answerYesToAll, "new", "new", "a.jpg\nb.jpg\nc.jpg\n"},
-                 {answerNoToAll, "old b", "old c", "a.jpg\nb.jpg\nc.jpg\n"},
-                 {answerCancel, "old b", "old c", "a.jpg\nb.jpg\n"}};
-    typeRow("note", "new");
+        const char *typed, *b, *c, *names;
+    } cases[] = {{answerYesToAll, "yes", "yes", "yes", "a.jpg\nb.jpg\nc.jpg\n"},
+                 {answerNoToAll, "no", "old b", "old c", "a.jpg\nb.jpg\nc.jpg\n"},
+                 {answerCancel, "cancel", "old b", "old c", "a.jpg\nb.jpg\n"}};
+    KeyValueGroup *row = typeRow("note", "");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer);
         for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
@@ -87,6 +98,7 @@ TEST_F(Fltk13GUISelectionTest, theQuestionComesAtTheFirstFileThatHasTheKey)
         file("b.jpg")->setProperty("note", "old b", false);
         file("c.jpg")->setProperty("note", "old c", false);
         selectRows({1, 2, 3});
+        row->setValue(c.typed);
         answers = {c.answer};
         asked.clear();
         EXPECT_EQ(c.names, applied());
@@ -95,7 +107,7 @@ TEST_F(Fltk13GUISelectionTest, theQuestionComesAtTheFirstFileThatHasTheKey)
         EXPECT_EQ("Cancel", asked[0].b0);
         EXPECT_EQ("No to all", asked[0].b1);
         EXPECT_EQ("Yes to all", asked[0].b2);
-        EXPECT_EQ("new", value("a.jpg", "note"));
+        EXPECT_EQ(c.typed, value("a.jpg", "note"));
         EXPECT_EQ("manual", value("a.jpg", "note~SRC"));
         EXPECT_EQ(c.b, value("b.jpg", "note"));
         EXPECT_EQ(c.c, value("c.jpg", "note"));
@@ -112,18 +124,25 @@ TEST_F(Fltk13GUISelectionTest, oneSelectedFileIsOverwrittenWithoutAQuestion)
     EXPECT_EQ("new", value("a.jpg", "note"));
 }
 
-TEST_F(Fltk13GUISelectionTest, everyApplyAsksAgainAndAnEmptySelectionDoesNothing)
+// Once answered, a row must not be asked about, nor written, again by a
+// later leaving or save while it stays as it was applied.
+TEST_F(Fltk13GUISelectionTest, aRowIsAppliedAgainOnlyOnceItChangesAndAnEmptySelectionDoesNothing)
 {
-    typeRow("note", "new");
+    KeyValueGroup *row = typeRow("note", "new");
     selectRows({1, 2});
-    applied();
+    EXPECT_EQ("a.jpg\nb.jpg\n", applied());
+    EXPECT_EQ("", applied());
     EXPECT_EQ(0u, asked.size());
+    row->setValue("newer");
+    answers = {answerNoToAll};
     applied();
-    applied();
-    EXPECT_EQ(2u, asked.size());
+    EXPECT_EQ("", applied());
+    EXPECT_EQ(1u, asked.size());
+    EXPECT_EQ("new", value("b.jpg", "note"));
+    row->setValue("newest");
     list().clearSelection();
     EXPECT_EQ("", applied());
-    EXPECT_EQ(2u, asked.size());
+    EXPECT_EQ(1u, asked.size());
 }
 
 TEST_F(Fltk13GUISelectionTest, anEmptyKeyIsWrittenWithItsCompanion)
@@ -165,30 +184,19 @@ TEST_F(Fltk13GUISelectionTest, aClickOnAnotherRowAppliesTheEditToTheFilesSelecte
     EXPECT_EQ(&window(), Fl::focus());
 }
 
-namespace {
-
-int (*answerOfTheTest)(const char *, const char *, const char *, const char *) = nullptr;
-
-// As the toolkit's modal question does, the press in progress is taken away
-// from the window, whose row then never sees the release.
-int answerTakingThePressAway(const char *message, const char *b0, const char *b1, const char *b2)
+// The question replaces the toolkit's event by the answer's own: the click
+// completes with the keys that it was made with.
+TEST_F(Fltk13GUISelectionTest, theClickThatRaisedTheQuestionCompletesWithItsOwnKeys)
 {
-    Fl::pushed(nullptr);
-    return answerOfTheTest(message, b0, b1, b2);
-}
-
-}
-
-TEST_F(Fltk13GUISelectionTest, theClickThatRaisedTheQuestionCompletesAfterIt)
-{
-    answerOfTheTest = askChoice;
-    askChoice = answerTakingThePressAway;
     const struct {
         int answer, state;
         std::vector<int> selected;
-    } cases[] = {{answerNoToAll, 0, {4}}, {answerCancel, 0, {4}}, {answerYesToAll, FL_CTRL, {1, 2, 4}}};
+    } cases[] = {{answerNoToAll, 0, {4}},
+                 {answerCancel, 0, {4}},
+                 {answerYesToAll, FL_CTRL, {1, 2, 4}},
+                 {answerNoToAll, FL_SHIFT, {2, 3, 4}}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(testing::Message() << "answer " << c.answer << " state " << c.state);
         file("a.jpg")->setProperty("place", "Faro", false);
         selectRows({1, 2});
         OutputCapture quiet;
@@ -207,21 +215,36 @@ TEST_F(Fltk13GUISelectionTest, theClickThatRaisedTheQuestionCompletesAfterIt)
     }
 }
 
-TEST_F(Fltk13GUISelectionTest, theFolderButtonPressThatRaisedTheQuestionOpensTheFolderAfterIt)
+// The album holds "..", a.jpg, b.jpg and sub; a.jpg and b.jpg are selected.
+TEST_F(Fltk13GUISelectionTest, theButtonPressThatRaisedTheQuestionDoesTheButtonsWorkAfterIt)
 {
-    makeFolder(photos / "sub");
-    openFolder(photos.path());
-    answerOfTheTest = askChoice;
-    askChoice = answerTakingThePressAway;
-    file("a.jpg")->setProperty("place", "Faro", false);
-    selectRows({1, 2});
-    OutputCapture quiet;
-    typeRow("place", "Porto");
-    answers = {answerNoToAll};
-    clickOn(&window(), list().rowAt(positionOf("sub"))->button);
-    quiet.stop();
-    EXPECT_EQ(1u, asked.size());
-    EXPECT_EQ(photos / "sub", application().getFolder()->getPath());
+    const std::string album = photos / "album";
+    makeFolder(album + "/sub");
+    writeTextFile(album + "/a.jpg", "");
+    writeTextFile(album + "/b.jpg", "");
+    const struct {
+        const char *button;
+        std::string opened, desktopOpened;
+    } cases[] = {{"sub", album + "/sub", ""}, {"..", photos.path(), ""}, {"b.jpg", album, "1:" + album + "/b.jpg\n"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        openFolder(album);
+        DesktopOpenerStub opener;
+        file("a.jpg")->setProperty("place", "Faro", false);
+        selectRows({positionOf("a.jpg"), positionOf("b.jpg")});
+        OutputCapture quiet;
+        typeRow("place", "Porto");
+        answers = {answerNoToAll};
+        asked.clear();
+        clickOn(&window(), list().rowAt(positionOf(c.button))->button);
+        quiet.stop();
+        EXPECT_EQ(1u, asked.size());
+        EXPECT_EQ(c.opened, application().getFolder()->getPath());
+        if (!c.desktopOpened.empty()) {
+            EXPECT_TRUE(opener.waitForMoreThan(0));
+        }
+        EXPECT_EQ(c.desktopOpened, opener.calls());
+    }
 }
 
 TEST_F(Fltk13GUISelectionTest, positionsAskOnlyForFilesThatHaveALongitude)

@@ -12,34 +12,6 @@
 
 namespace {
 
-std::function<void(Fl_Window *)> answer;
-
-// Answers the question once it is shown.
-void answerTheQuestion(void *)
-{
-    Fl_Window *question = Fl::modal();
-    if (question == nullptr || !question->shown()) {
-        Fl::repeat_timeout(0.02, answerTheQuestion);
-        return;
-    }
-    answer(question);
-}
-
-void giveUp(void *)
-{
-    ADD_FAILURE() << "the question is still shown";
-    if (Fl::modal() != nullptr)
-        Fl::modal()->hide();
-}
-
-Fl_Widget *childLabelled(Fl_Window *window, const char *label)
-{
-    for (int i = 0; i < window->children(); ++i)
-        if (window->child(i)->label() != nullptr && std::strcmp(window->child(i)->label(), label) == 0)
-            return window->child(i);
-    return nullptr;
-}
-
 const char *const message = "Could not save the changes to /photos/.metadata.tvx.\nExit anyway?";
 
 }
@@ -58,18 +30,16 @@ TEST(ModalDialogs, onlyAClickGivesACarefulChoiceAnotherAnswerThanTheFirst)
         {"a click on Exit", [](Fl_Window *question) { clickOn(question, childLabelled(question, "Exit")); }, 1},
     };
     for (const auto &c : cases) {
-        answer = c.answer;
-        Fl::add_timeout(0.05, answerTheQuestion);
-        Fl::add_timeout(5.0, giveUp);
+        whenQuestionShown(c.answer);
         EXPECT_EQ(c.expected, askCarefulChoice(message, "Cancel", "Exit", nullptr)) << c.road;
-        Fl::remove_timeout(giveUp);
+        stopWaitingForQuestion();
         EXPECT_EQ(nullptr, Fl::modal()) << c.road;
     }
 }
 
 TEST(ModalDialogs, aCarefulChoiceShowsTheMessageAndTheFirstButtonRightmost)
 {
-    answer = [](Fl_Window *question) {
+    whenQuestionShown([](Fl_Window *question) {
         EXPECT_NE(nullptr, childLabelled(question, message));
         Fl_Widget *cancel = childLabelled(question, "Cancel"), *exit = childLabelled(question, "Exit");
         ASSERT_NE(nullptr, cancel);
@@ -78,9 +48,7 @@ TEST(ModalDialogs, aCarefulChoiceShowsTheMessageAndTheFirstButtonRightmost)
         EXPECT_EQ(cancel->y(), exit->y());
         EXPECT_LE(cancel->x() + cancel->w(), question->w());
         question->hide();
-    };
-    Fl::add_timeout(0.05, answerTheQuestion);
-    Fl::add_timeout(5.0, giveUp);
+    });
     EXPECT_EQ(0, askCarefulChoice(message, "Cancel", "Exit", nullptr));
-    Fl::remove_timeout(giveUp);
+    stopWaitingForQuestion();
 }

@@ -16,7 +16,11 @@ namespace {
 
 MainWindowTest *answering = nullptr;
 
-int answerChoice(const char *message, const char *b0, const char *b1, const char *b2)
+using Question = int (*)(const char *message, const char *b0, const char *b1, const char *b2);
+const Question toolkitQuestion = askChoice, carefulQuestion = askCarefulChoice;
+
+// Records the question and takes the next answer, 0 when none is left.
+int nextAnswer(const char *message, const char *b0, const char *b1, const char *b2)
 {
     answering->asked.push_back({message, b0 ? b0 : "", b1 ? b1 : "", b2 ? b2 : ""});
     if (answering->answers.empty())
@@ -24,6 +28,47 @@ int answerChoice(const char *message, const char *b0, const char *b1, const char
     int answer = answering->answers.front();
     answering->answers.erase(answering->answers.begin());
     return answer;
+}
+
+int clickAnswer(Question question, const char *message, const char *b0, const char *b1, const char *b2)
+{
+    const char *const labels[] = {b0, b1, b2};
+    const char *label = labels[nextAnswer(message, b0, b1, b2)];
+    whenQuestionShown([label](Fl_Window *shown) { clickOn(shown, childLabelled(shown, label)); });
+    int answer = question(message, b0, b1, b2);
+    stopWaitingForQuestion();
+    return answer;
+}
+
+int answerChoice(const char *message, const char *b0, const char *b1, const char *b2)
+{
+    return clickAnswer(toolkitQuestion, message, b0, b1, b2);
+}
+
+int answerCarefulChoice(const char *message, const char *b0, const char *b1, const char *b2)
+{
+    return clickAnswer(carefulQuestion, message, b0, b1, b2);
+}
+
+std::function<void(Fl_Window *)> questionAct;
+
+void actOnQuestion(void *)
+{
+    Fl_Window *question = Fl::modal();
+    if (question == nullptr || !question->shown()) {
+        Fl::repeat_timeout(0.02, actOnQuestion);
+        return;
+    }
+    std::function<void(Fl_Window *)> act = questionAct;
+    questionAct = nullptr;
+    act(question);
+}
+
+void giveUpOnQuestion(void *)
+{
+    ADD_FAILURE() << "the question is still shown";
+    if (Fl::modal() != nullptr)
+        Fl::modal()->hide();
 }
 
 void recordAlert(const char *message)
@@ -109,6 +154,28 @@ void resizeThroughXServer(Fl_Window *window, int w, int h)
     ASSERT_EQ(h, window->h());
 }
 
+Fl_Widget *childLabelled(Fl_Window *window, const char *label)
+{
+    for (int i = 0; i < window->children(); ++i)
+        if (window->child(i)->label() != nullptr && std::strcmp(window->child(i)->label(), label) == 0)
+            return window->child(i);
+    return nullptr;
+}
+
+void whenQuestionShown(const std::function<void(Fl_Window *question)> &act)
+{
+    questionAct = act;
+    Fl::add_timeout(0.02, actOnQuestion);
+    Fl::add_timeout(20.0, giveUpOnQuestion);
+}
+
+void stopWaitingForQuestion()
+{
+    Fl::remove_timeout(actOnQuestion);
+    Fl::remove_timeout(giveUpOnQuestion);
+    questionAct = nullptr;
+}
+
 void selectRows(F13FileList &list, std::initializer_list<int> positions)
 {
     list.select(list.rowAt(*positions.begin()));
@@ -138,8 +205,14 @@ void MainWindowTest::SetUp()
 {
     answering = this;
     askChoice = answerChoice;
-    askCarefulChoice = answerChoice;
+    askCarefulChoice = answerCarefulChoice;
     showAlert = recordAlert;
+}
+
+void MainWindowTest::answerWithoutShowing()
+{
+    askChoice = nextAnswer;
+    askCarefulChoice = nextAnswer;
 }
 
 void MainWindowTest::TearDown()

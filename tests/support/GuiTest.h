@@ -32,6 +32,14 @@ void settle();
 // and waits until the toolkit has laid it out at that size.
 void resizeThroughXServer(Fl_Window *window, int w, int h);
 
+// The child of window labelled label, or none.
+Fl_Widget *childLabelled(Fl_Window *window, const char *label);
+// Has act answer the next modal question from inside its own event loop,
+// once its window is shown; a question still shown after some seconds is
+// a failure and is closed.
+void whenQuestionShown(const std::function<void(Fl_Window *question)> &act);
+void stopWaitingForQuestion();
+
 // Selects the rows at the positions as a plain click selects the first and
 // Ctrl-clicks toggle the others.
 void selectRows(F13FileList &list, std::initializer_list<int> positions);
@@ -60,11 +68,17 @@ struct AskedChoice {
 };
 
 // A shown main window on an application whose configuration is written by
-// the test; modal questions are answered from answers, in order.
+// the test. Modal questions are answered from answers, in order: the real
+// question is shown and its button clicked, so that afterwards the toolkit's
+// event, pressed widget and keyboard focus are the answer's, as for a user.
 class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // Answers without showing the questions, for a forked child that must
+    // not talk to the test's X server.
+    void answerWithoutShowing();
 
     // Writes the configuration; call before window().
     void configure(const std::string &iniText) { iniContent = iniText; }

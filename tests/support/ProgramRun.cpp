@@ -197,6 +197,13 @@ void RunningProgram::click(const std::string &window, int x, int y, const std::s
                   " " + std::to_string(y) + click);
 }
 
+void RunningProgram::clickAnswer(const std::string &question, int index)
+{
+    int width = 0, height = 0;
+    windowSize(question, width, height);
+    click(question, width - 100 * (index + 1) + 45, height - 22);
+}
+
 void RunningProgram::windowSize(const std::string &window, int &width, int &height)
 {
     std::string geometry = commandOutput("xdotool getwindowgeometry --shell " + window + " 2>/dev/null");

@@ -36,6 +36,9 @@ public:
     // A click of the left button, with the modifier keys held (xdotool's
     // names, such as "ctrl") when given.
     void click(const std::string &window, int x, int y, const std::string &modifier = std::string());
+    // Clicks button index of a question laid out as the toolkit lays out its
+    // own, the buttons from right to left along the bottom, index 0 first.
+    void clickAnswer(const std::string &question, int index);
     // The width and height of a shown window, 0 x 0 when it is gone.
     void windowSize(const std::string &window, int &width, int &height);
     // The exit status, or -1 when the program still runs after the time.

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "ExifBuilder.h"
+#include "JpegFiles.h"
+#include "MainWindowPlaces.h"
+#include "ProgramRun.h"
+#include "TestFiles.h"
+#include "WindowManager.h"
+
+namespace {
+
+const std::string header = "# meta data for files in this folder (file written by Tolvex)\n\n";
+
+Bytes artistAndCopyrightJpeg(const std::string &artist, const std::string &copyright)
+{
+    ExifIfd ifd0;
+    ifd0.text(0x13B, artist).text(0x8298, copyright);
+    return exifJpeg(tiffBlock(ifd0));
+}
+
+std::string exifPairs(const std::string &artist, const std::string &copyright)
+{
+    return "artist=" + artist + "\nartist~SRC=EXIF\ncopyright=" + copyright + "\ncopyright~SRC=EXIF\n";
+}
+
+std::string manualPair(const std::string &key, const std::string &value)
+{
+    return key + "=" + value + "\n" + key + "~SRC=manual\n";
+}
+
+std::string section(const std::string &name, const std::string &pairs)
+{
+    return "[" + name + "]\n" + pairs + "\n";
+}
+
+// The ways of answering the overwrite question: Return gives "No to
+// all", the button the toolkit puts the focus on; a click on a button.
+enum class Answer { returnKey, clickNoToAll, clickYesToAll };
+
+std::string answerName(Answer answer)
+{
+    const char *const names[] = {"ByReturn", "ByClickOnNoToAll", "ByClickOnYesToAll"};
+    return names[static_cast<int>(answer)];
+}
+
+// Rows: "..", a.jpg, b.jpg (artist and copyright from EXIF), c.jpg (the
+// same), d.jpg, sub. The fixed rows of the editor come first.
+class ProgramWithAQuestion : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeBinaryFile(photos / "a.jpg", encodeJpeg(64, 48));
+        writeBinaryFile(photos / "b.jpg", artistAndCopyrightJpeg("Beatrix", "B. Rights"));
+        writeBinaryFile(photos / "c.jpg", artistAndCopyrightJpeg("Calvin", "C. Rights"));
+        writeBinaryFile(photos / "d.jpg", encodeJpeg(64, 48));
+        makeFolder(photos / "sub");
+        program = std::make_unique<RunningProgram>(std::vector<std::string>{photos.path()});
+        window = program->waitForWindow(mainWindowTitle);
+        ASSERT_FALSE(window.empty()) << program->err();
+        program->focus(window);
+    }
+
+public:
+    static int rowOf(const std::string &key)
+    {
+        std::vector<std::string> keys = fixedRowKeys();
+        return static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+    }
+
+    void clickValueOf(const std::string &key) { program->click(window, valueX, propertyRowY(rowOf(key))); }
+
+protected:
+    void answerQuestion(Answer answer)
+    {
+        std::string question = program->waitForUntitledWindow();
+        ASSERT_FALSE(question.empty()) << "no question";
+        if (answer == Answer::returnKey)
+            program->key(question, "Return");
+        else
+            program->clickAnswer(question, answer == Answer::clickNoToAll ? 1 : 2);
+        EXPECT_TRUE(eventually([&] { return program->waitForUntitledWindow(0).empty(); }));
+    }
+
+    // True once the database holds exactly content.
+    bool databaseBecomes(const std::string &content, const std::string &folder)
+    {
+        return eventually([&] { return fileContent(folder + "/.metadata.tvx") == content; });
+    }
+
+    TempFolder photos;
+    std::unique_ptr<RunningProgram> program;
+    std::string window;
+};
+
+// Where the focus is once the question is answered: the userComment row of
+// the editor, the path bar, or the window, after a click on a file row.
+enum class Reached { userComment, pathBar, window };
+
+// A way out of the row being typed, and what the user does next where the
+// focus went.
+struct LeaveRoad {
+    const char *name;
+    const char *typedKey;
+    void (*leave)(ProgramWithAQuestion &, RunningProgram &, const std::string &window);
+    void (*goOn)(RunningProgram &, const std::string &window, const std::string &folder);
+    Reached reached;
+};
+
+void typeZed(RunningProgram &program, const std::string &window, const std::string &)
+{
+    program.type(window, "Zed");
+}
+
+struct LeaveCase {
+    LeaveRoad road;
+    Answer answer;
+};
+
+void PrintTo(const LeaveCase &c, std::ostream *out)
+{
+    *out << c.road.name << answerName(c.answer);
+}
+
+using Window = const std::string &;
+using Fixture = ProgramWithAQuestion;
+
+const LeaveRoad leaveRoads[] = {
+    {"Tab", "artist", [](Fixture &, RunningProgram &p, Window w) { p.key(w, "Tab"); }, typeZed, Reached::userComment},
+    {"ShiftTab", "copyright", [](Fixture &, RunningProgram &p, Window w) { p.key(w, "shift+Tab"); }, typeZed,
+     Reached::userComment},
+    {"Return", "artist", [](Fixture &, RunningProgram &p, Window w) { p.key(w, "Return"); }, typeZed,
+     Reached::userComment},
+    {"ClickOnAnotherRow", "artist", [](Fixture &f, RunningProgram &, Window) { f.clickValueOf("userComment"); },
+     typeZed, Reached::userComment},
+    // The save leaves the focus in the row; Tab then leaves the row answered.
+    {"SaveMenu", "artist",
+     [](Fixture &, RunningProgram &p, Window w) {
+         p.click(w, fileMenuX, fileMenuY);
+         p.click(w, menuItemX, saveItemY);
+     },
+     [](RunningProgram &p, Window w, const std::string &folder) {
+         p.key(w, "Tab");
+         typeZed(p, w, folder);
+     },
+     Reached::userComment},
+    {"ClickOnThePathBar", "artist", [](Fixture &, RunningProgram &p, Window w) { p.click(w, pathInputX, pathInputY); },
+     [](RunningProgram &p, Window w, const std::string &folder) {
+         p.key(w, "ctrl+a");
+         p.type(w, folder + "/sub");
+         p.key(w, "Return");
+     },
+     Reached::pathBar},
+    // d.jpg becomes the current row; the rating key rates it.
+    {"ClickOnTheFileList", "artist", [](Fixture &, RunningProgram &p, Window w) { p.click(w, nameX, fileRowY(4)); },
+     [](RunningProgram &p, Window w, const std::string &) { p.key(w, "3"); }, Reached::window},
+};
+
+std::vector<LeaveCase> everyLeaveRoadAndAnswer()
+{
+    std::vector<LeaveCase> cases;
+    for (const LeaveRoad &road : leaveRoads)
+        for (Answer answer : {Answer::returnKey, Answer::clickNoToAll})
+            cases.push_back({road, answer});
+    return cases;
+}
+
+std::string leaveCaseName(const testing::TestParamInfo<LeaveCase> &info)
+{
+    return std::string(info.param.road.name) + answerName(info.param.answer);
+}
+
+class LeavingTheRowBeingTyped : public ProgramWithAQuestion, public testing::WithParamInterface<LeaveCase> {
+protected:
+    void leaveAnswerAndGoOn();
+};
+
+// The manager, not only the test, gives the focus back to the main window
+// once the question has closed.
+class LeavingTheRowUnderAWindowManager : public LeavingTheRowBeingTyped {
+protected:
+    void SetUp() override
+    {
+        windowManager = std::make_unique<WindowManager>();
+        ASSERT_TRUE(windowManager->managing());
+        LeavingTheRowBeingTyped::SetUp();
+    }
+
+    std::unique_ptr<WindowManager> windowManager;
+};
+
+}
+
+// The three photographs are selected and a.jpg shown. The answer holds
+// through a save and the exit, and the keyboard works in the row reached.
+void LeavingTheRowBeingTyped::leaveAnswerAndGoOn()
+{
+    const LeaveCase &c = GetParam();
+    program->click(window, nameX, fileRowY(3));
+    program->click(window, nameX, fileRowY(1), "shift");
+    clickValueOf(c.road.typedKey);
+    program->type(window, "Dana");
+    c.road.leave(*this, *program, window);
+    answerQuestion(c.answer);
+
+    program->key(window, "ctrl+s");
+    std::string kept = header + section("a.jpg", manualPair(c.road.typedKey, "Dana")) +
+                       section("b.jpg", exifPairs("Beatrix", "B. Rights")) +
+                       section("c.jpg", exifPairs("Calvin", "C. Rights"));
+    EXPECT_TRUE(databaseBecomes(kept, photos.path())) << fileContent(photos / ".metadata.tvx");
+
+    c.road.goOn(*program, window, photos.path());
+    program->key(window, "Escape");
+    EXPECT_EQ(0, program->waitForExit()) << "a second question";
+    std::string zed = manualPair("userComment", "Zed");
+    switch (c.road.reached) {
+    case Reached::userComment:
+        EXPECT_EQ(header + section("a.jpg", manualPair(c.road.typedKey, "Dana") + zed) +
+                      section("b.jpg", exifPairs("Beatrix", "B. Rights") + zed) +
+                      section("c.jpg", exifPairs("Calvin", "C. Rights") + zed),
+                  fileContent(photos / ".metadata.tvx"));
+        break;
+    case Reached::pathBar:
+        EXPECT_EQ(kept, fileContent(photos / ".metadata.tvx"));
+        EXPECT_EQ(header, fileContent(photos / "sub/.metadata.tvx"));
+        break;
+    case Reached::window:
+        EXPECT_EQ(kept + section("d.jpg", manualPair("rating", "3")), fileContent(photos / ".metadata.tvx"));
+        break;
+    }
+}
+
+TEST_P(LeavingTheRowBeingTyped, keepsTheAnswerAndTheKeyboardGoesOnInTheRowReached)
+{
+    leaveAnswerAndGoOn();
+}
+
+TEST_P(LeavingTheRowUnderAWindowManager, keepsTheAnswerAndTheKeyboardGoesOnInTheRowReached)
+{
+    leaveAnswerAndGoOn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LeavingTheRowBeingTyped, testing::ValuesIn(everyLeaveRoadAndAnswer()), leaveCaseName);
+INSTANTIATE_TEST_SUITE_P(Roads, LeavingTheRowUnderAWindowManager, testing::ValuesIn(everyLeaveRoadAndAnswer()),
+                         leaveCaseName);
+
+namespace {
+
+// A press on the file list that leaves the row being typed.
+enum class Press { ctrlClick, shiftClick, folderArrow };
+
+struct PressCase {
+    Press press;
+    Answer answer;
+};
+
+std::string pressName(Press press)
+{
+    const char *const names[] = {"CtrlClick", "ShiftClick", "FolderArrow"};
+    return names[static_cast<int>(press)];
+}
+
+void PrintTo(const PressCase &c, std::ostream *out)
+{
+    *out << pressName(c.press) << answerName(c.answer);
+}
+
+class PressThatRaisedTheQuestion : public ProgramWithAQuestion, public testing::WithParamInterface<PressCase> {};
+
+std::vector<PressCase> everyPressAndAnswer()
+{
+    std::vector<PressCase> cases;
+    for (Press press : {Press::ctrlClick, Press::shiftClick, Press::folderArrow})
+        for (Answer answer : {Answer::returnKey, Answer::clickYesToAll})
+            cases.push_back({press, answer});
+    return cases;
+}
+
+}
+
+// a.jpg and b.jpg are selected and b.jpg shown; its artist is typed on. The
+// press on d.jpg, or on the arrow of sub, then does what it does without a
+// question: the next edit reaches the rows that the press selected.
+TEST_P(PressThatRaisedTheQuestion, completesWithItsOwnKeysAndWidget)
+{
+    const PressCase &c = GetParam();
+    program->click(window, nameX, fileRowY(1));
+    program->click(window, nameX, fileRowY(2), "ctrl");
+    clickValueOf("artist");
+    program->key(window, "End");
+    program->type(window, " Dana");
+    if (c.press == Press::folderArrow)
+        program->click(window, rowButtonX, fileRowY(5));
+    else
+        program->click(window, nameX, fileRowY(4), c.press == Press::ctrlClick ? "ctrl" : "shift");
+    answerQuestion(c.answer);
+
+    std::string a = manualPair("artist", "Beatrix Dana");
+    std::string b = c.answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana") +
+                                                            "copyright=B. Rights\ncopyright~SRC=EXIF\n"
+                                                      : exifPairs("Beatrix", "B. Rights");
+    std::string cc = exifPairs("Calvin", "C. Rights");
+    if (c.press == Press::folderArrow) {
+        EXPECT_TRUE(databaseBecomes(header + section("a.jpg", a) + section("b.jpg", b) + section("c.jpg", cc),
+                                    photos.path()))
+            << fileContent(photos / ".metadata.tvx");
+        program->key(window, "Escape");
+        EXPECT_EQ(0, program->waitForExit());
+        EXPECT_EQ(header, fileContent(photos / "sub/.metadata.tvx"));
+        return;
+    }
+    clickValueOf("userComment");
+    program->type(window, "K");
+    program->key(window, "ctrl+s");
+    std::string k = manualPair("userComment", "K");
+    bool ctrl = c.press == Press::ctrlClick;
+    std::string expected = header + section("a.jpg", a + (ctrl ? k : "")) + section("b.jpg", b + k) +
+                           section("c.jpg", cc + (ctrl ? "" : k)) + section("d.jpg", k);
+    EXPECT_TRUE(databaseBecomes(expected, photos.path())) << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, PressThatRaisedTheQuestion, testing::ValuesIn(everyPressAndAnswer()),
+                         [](const testing::TestParamInfo<PressCase> &info) {
+                             return pressName(info.param.press) + answerName(info.param.answer);
+                         });
