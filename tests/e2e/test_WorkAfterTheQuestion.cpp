@@ -46,6 +46,11 @@ std::string answerName(Answer answer)
     return names[static_cast<int>(answer)];
 }
 
+void PrintTo(Answer answer, std::ostream *out)
+{
+    *out << answerName(answer);
+}
+
 // Rows: "..", a.jpg, b.jpg (artist and copyright from EXIF), c.jpg (the
 // same), d.jpg, sub. The fixed rows of the editor come first.
 class ProgramWithAQuestion : public testing::Test {
@@ -325,3 +330,46 @@ INSTANTIATE_TEST_SUITE_P(Presses, PressThatRaisedTheQuestion, testing::ValuesIn(
                          [](const testing::TestParamInfo<PressCase> &info) {
                              return pressName(info.param.press) + answerName(info.param.answer);
                          });
+
+namespace {
+
+class PathButtonThatRaisedTheQuestion : public ProgramWithAQuestion, public testing::WithParamInterface<Answer> {};
+
+}
+
+// a.jpg and b.jpg are selected and b.jpg shown; its artist is typed on. The
+// press on "Path" opens the folder chooser once the question is answered,
+// and the button is not left drawn pressed.
+TEST_P(PathButtonThatRaisedTheQuestion, opensTheFolderChooserOnceAnswered)
+{
+    Answer answer = GetParam();
+    program->click(window, nameX, fileRowY(1));
+    program->click(window, nameX, fileRowY(2), "ctrl");
+    clickValueOf("artist");
+    program->key(window, "End");
+    program->type(window, " Dana");
+    // The window has been drawn by now.
+    std::string unpressed = windowPixel(window, pathButtonFaceX, pathButtonFaceY);
+    program->click(window, pathButtonX, pathButtonY);
+    answerQuestion(answer);
+    std::string chooser = program->waitForWindow("Open");
+    ASSERT_FALSE(chooser.empty()) << "no folder chooser";
+    program->key(chooser, "Escape");
+    EXPECT_TRUE(eventually([&] { return windowPixel(window, pathButtonFaceX, pathButtonFaceY) == unpressed; }))
+        << "drawn pressed";
+
+    program->key(window, "ctrl+s");
+    std::string b = answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana") +
+                                                          "copyright=B. Rights\ncopyright~SRC=EXIF\n"
+                                                    : exifPairs("Beatrix", "B. Rights");
+    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", manualPair("artist", "Beatrix Dana")) +
+                                    section("b.jpg", b) + section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                                photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+    program->key(window, "Escape");
+    EXPECT_EQ(0, program->waitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PathButtonThatRaisedTheQuestion,
+                         testing::Values(Answer::returnKey, Answer::clickYesToAll),
+                         [](const testing::TestParamInfo<Answer> &info) { return answerName(info.param); });
