@@ -42,17 +42,6 @@ struct EventState {
     }
 };
 
-// The question takes the keyboard focus; it gives it back to the widget that
-// had it, or that the key or click leaving the row had just given it.
-int askOverwrite(const char *question)
-{
-    Fl_Widget_Tracker focus(Fl::focus());
-    int answer = askChoice(question, "Cancel", "No to all", "Yes to all");
-    if (focus.exists())
-        Fl::focus(focus.widget());
-    return answer;
-}
-
 }
 
 // Writes to every selected row's file; a file that already has testedKey is
@@ -67,7 +56,7 @@ void Fltk13GUI::writeToSelection(const char *question, bool startAtOverwrite, co
         std::cout << row->getName() << std::endl;
         bool hasKey = row->file->getProperty(testedKey) != nullptr;
         if (hasKey && state == undecided) {
-            int answer = askOverwrite(question);
+            int answer = askChoice(question, "Cancel", "No to all", "Yes to all");
             if (answer == cancelAnswer)
                 return;
             state = answer == yesToAllAnswer ? overwrite : keep;

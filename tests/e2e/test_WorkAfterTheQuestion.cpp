@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "ExifBuilder.h"
@@ -373,3 +374,106 @@ TEST_P(PathButtonThatRaisedTheQuestion, opensTheFolderChooserOnceAnswered)
 INSTANTIATE_TEST_SUITE_P(Answers, PathButtonThatRaisedTheQuestion,
                          testing::Values(Answer::returnKey, Answer::clickYesToAll),
                          [](const testing::TestParamInfo<Answer> &info) { return answerName(info.param); });
+
+namespace {
+
+// An input that has the keyboard focus when a save fails, and what the user
+// types there once the alert or the question is answered: the edit of a.jpg
+// typed on, or the path that the bar then opens (sub, saved empty).
+struct FailedSaveRoad {
+    const char *name;
+    void (*toTheFailure)(ProgramWithAQuestion &, RunningProgram &, const std::string &window, const std::string &folder);
+    const char *typedAfter, *saveKey;
+    const char *editKey, *editValue;
+    bool opensSub;
+};
+
+const FailedSaveRoad failedSaveRoads[] = {
+    // The alert "Could not save the changes to ...".
+    {"CtrlSInTheEditor",
+     [](Fixture &f, RunningProgram &p, Window w, const std::string &) {
+         f.clickValueOf("userComment");
+         p.type(w, "Dana");
+         p.key(w, "ctrl+s");
+     },
+     " Zed", "ctrl+s", "userComment", "Dana Zed", false},
+    // The question "Open the other folder anyway?", whose Return answers
+    // "Cancel"; the bar shows the open folder again.
+    {"ReturnInThePathBar",
+     [](Fixture &, RunningProgram &p, Window w, const std::string &folder) {
+         p.key(w, "3");
+         p.click(w, pathInputX, pathInputY);
+         p.key(w, "ctrl+a");
+         p.type(w, folder + "/sub");
+         p.key(w, "Return");
+     },
+     "/sub", "Return", "rating", "3", true},
+};
+
+struct FailedSaveCase {
+    FailedSaveRoad road;
+    bool byReturn;
+};
+
+std::string failedSaveCaseName(const FailedSaveCase &c)
+{
+    return std::string(c.road.name) + (c.byReturn ? "AnsweredByReturn" : "AnsweredByAClick");
+}
+
+void PrintTo(const FailedSaveCase &c, std::ostream *out)
+{
+    *out << failedSaveCaseName(c);
+}
+
+class KeyboardAfterAFailedSave : public ProgramWithAQuestion, public testing::WithParamInterface<FailedSaveCase> {
+protected:
+    void blockDatabase() { makeFolder(photos / ".metadata.tvx/in the way"); }
+    void unblockDatabase() { std::filesystem::remove_all(photos / ".metadata.tvx"); }
+};
+
+std::vector<FailedSaveCase> everyFailedSaveRoadAndAnswer()
+{
+    std::vector<FailedSaveCase> cases;
+    for (const FailedSaveRoad &road : failedSaveRoads)
+        for (bool byReturn : {true, false})
+            cases.push_back({road, byReturn});
+    return cases;
+}
+
+}
+
+// a.jpg is selected and shown; the database cannot be written. The answer's
+// only button, or "Cancel", is the rightmost.
+TEST_P(KeyboardAfterAFailedSave, goesOnInTheInputThatHadTheFocus)
+{
+    const FailedSaveCase &c = GetParam();
+    program->click(window, nameX, fileRowY(1));
+    blockDatabase();
+    c.road.toTheFailure(*this, *program, window, photos.path());
+    std::string question = program->waitForUntitledWindow();
+    ASSERT_FALSE(question.empty()) << "no alert or question";
+    if (c.byReturn)
+        program->key(question, "Return");
+    else
+        program->clickAnswer(question, 0);
+    ASSERT_TRUE(eventually([&] { return program->waitForUntitledWindow(0).empty(); }));
+
+    program->type(window, c.road.typedAfter);
+    unblockDatabase();
+    program->key(window, c.road.saveKey);
+    std::string edit = manualPair(c.road.editKey, c.road.editValue);
+    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", edit) + section("b.jpg", exifPairs("Beatrix", "B. Rights")) +
+                                    section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                                photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+    program->key(window, "Escape");
+    EXPECT_EQ(0, program->waitForExit());
+    if (c.road.opensSub) {
+        EXPECT_EQ(header, fileContent(photos / "sub/.metadata.tvx"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, KeyboardAfterAFailedSave, testing::ValuesIn(everyFailedSaveRoadAndAnswer()),
+                         [](const testing::TestParamInfo<FailedSaveCase> &info) {
+                             return failedSaveCaseName(info.param);
+                         });
