@@ -8,6 +8,7 @@
 
 #include <FL/Fl.H>
 
+#include "EditorLeavingButton.h"
 #include "Fl_JPEG_ImageFast.h"
 #include "Fltk13GUI.h"
 #include "GroupScope.h"
@@ -42,7 +43,7 @@ FileGroup::FileGroup(int x, int y, int w, int h, const char *name, MDFile *file,
                      bool isFolder, int index, const char *label)
     : Fl_Group(x, y, w, h, label), file(file), index(index)
 {
-    button = new Fl_Button(x, y, fileRowHeight, fileRowHeight);
+    button = new EditorLeavingButton(x, y, fileRowHeight, fileRowHeight);
     if (isFolder) {
         button->label(std::string(name) == ".." ? "@8->" : "@->");
         button->callback(Fltk13GUI::folderRowCallback, const_cast<char *>(name));
@@ -92,36 +93,23 @@ void FileGroup::loadThumbnail()
     }
 }
 
+// The row's button leaves the property editor by itself.
 int FileGroup::handle(int event)
 {
-    if (event == FL_PUSH) {
-        // The question that leaving the editor may ask replaces the toolkit's
-        // event: the press's own keys and place are read before.
-        int keys = Fl::event_state();
-        bool onButton = Fl::event_inside(button);
-        Fl_Widget_Tracker row(this);
-        theGUI->leavePropertyEditor();
-        if (row.deleted())
+    if (event == FL_PUSH && !Fl::event_inside(button)) {
+        Fltk13GUI::Press press = theGUI->leavePropertyEditorForPress(this);
+        if (press == Fltk13GUI::Press::gone)
             return 1;
-        // The question also takes the press away from the window: the release
-        // never comes here, so the click completes now, on the row or on its
-        // button.
-        Fl_Widget *pushed = Fl::pushed();
-        bool pressKept = pushed != nullptr && pushed->contains(this);
-        if (onButton) {
-            if (pressKept)
-                return Fl_Group::handle(event);
-            button->do_callback();
-            return 1;
-        }
-        clickPending = pressKept;
+        // A press taken away by the question never gets its release: the
+        // click completes now.
+        clickPending = press == Fltk13GUI::Press::stands;
         if (!clickPending)
-            completeClick(keys);
+            completeClick();
         return 1;
     }
     if (event == FL_RELEASE && clickPending) {
         clickPending = false;
-        if (!completeClick(Fl::event_state()))
+        if (!completeClick())
             return 1;
     }
     return Fl_Group::handle(event);
@@ -129,12 +117,12 @@ int FileGroup::handle(int event)
 
 // Makes the row current and selected as a click with the keys held does;
 // false when the row is gone afterwards.
-bool FileGroup::completeClick(int keys)
+bool FileGroup::completeClick()
 {
     F13FileList *list = dynamic_cast<F13FileList *>(parent());
     assert(list != nullptr);
     Fl_Widget_Tracker row(this);
-    list->select(this, keys);
+    list->select(this);
     theGUI->showCurrentFile();
     // The preview lets pending events through; one of them may have opened
     // another folder, whose list replaced this row's.
@@ -237,13 +225,9 @@ FileGroup *F13FileList::neighbour(int delta) const
 
 void F13FileList::select(FileGroup *row)
 {
-    select(row, Fl::event_state());
-}
-
-void F13FileList::select(FileGroup *row, int keys)
-{
     if (row == nullptr)
         return;
+    int keys = Fl::event_state();
     FileGroup *previous = current;
     current = row;
     if (keys & FL_CTRL) {

@@ -40,7 +40,7 @@ public:
 
 private:
     void loadThumbnail();
-    bool completeClick(int keys);
+    bool completeClick();
 
     Fl_Image *thumbnail = nullptr;
     // Pressed, the click to complete on the release.
@@ -61,9 +61,8 @@ public:
     // The row delta positions away from the current row, or none.
     FileGroup *neighbour(int delta) const;
     // Makes row current and updates the selection by the Ctrl and Shift keys
-    // held now, or by those among keys (the toolkit's event state).
+    // held now.
     void select(FileGroup *row);
-    void select(FileGroup *row, int keys);
     void selectNext();
     const std::vector<FileGroup *> &getSelection() const { return selection; }
     void clearSelection();

@@ -9,6 +9,7 @@
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Shared_Image.H>
 
+#include "EditorLeavingButton.h"
 #include "F13FileList.h"
 #include "F13KeyValueList.h"
 #include "F13Tile.h"
@@ -119,7 +120,8 @@ void Fltk13GUI::buildTile()
     pathInput = new Fl_Input(pathBar->x(), pathBar->y(), pathBar->w() - 37, pathBar->h() - 4);
     pathInput->callback(pathInputCallback, action(0));
     pathInput->when(FL_WHEN_ENTER_KEY);
-    Fl_Button *pathButton = new Fl_Button(pathBar->x() + pathBar->w() - 35, pathBar->y(), 35, pathBar->h() - 4, "Path");
+    Fl_Button *pathButton =
+        new EditorLeavingButton(pathBar->x() + pathBar->w() - 35, pathBar->y(), 35, pathBar->h() - 4, "Path");
     pathButton->callback(buttonCallback, action(0));
     pathBar->resizable(pathInput);
     pathBar->end();

@@ -48,6 +48,13 @@ public:
     void removeBelowFourStars();
     // Moves the keyboard focus out of the property editor, applying its row.
     void leavePropertyEditor();
+    // What is left of a press once it has left the property editor: it still
+    // stands, the question took it away (its release will not come), or the
+    // widget pressed is gone.
+    enum class Press { stands, takenAway, gone };
+    // Leaves the property editor for the press on pressed being handled; the
+    // toolkit's event is the press's own again afterwards.
+    Press leavePropertyEditorForPress(Fl_Widget *pressed);
 
     // Shows the current row's file in a new property editor and in the
     // preview, with the photographs of the rows around it.

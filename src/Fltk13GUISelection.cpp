@@ -22,16 +22,25 @@ const std::string manual = "manual";
 // overwrite the stored values of the whole selection.
 const int cancelAnswer = 0, yesToAllAnswer = 2;
 
-// The question takes the keyboard focus; it gives it back to the widget that
-// had it, or that the key or click leaving the row had just given it.
-int askOverwrite(const char *question)
-{
-    Fl_Widget_Tracker focus(Fl::focus());
-    int answer = askChoice(question, "Cancel", "No to all", "Yes to all");
-    if (focus.exists())
-        Fl::focus(focus.widget());
-    return answer;
-}
+// The toolkit's state of the event being handled. A question handles events
+// of its own and leaves the last of them in the toolkit's state.
+struct EventState {
+    int number = Fl::e_number, x = Fl::e_x, y = Fl::e_y, xRoot = Fl::e_x_root, yRoot = Fl::e_y_root;
+    int state = Fl::e_state, keysym = Fl::e_keysym, clicks = Fl::e_clicks, isClick = Fl::e_is_click;
+
+    void restore() const
+    {
+        Fl::e_number = number;
+        Fl::e_x = x;
+        Fl::e_y = y;
+        Fl::e_x_root = xRoot;
+        Fl::e_y_root = yRoot;
+        Fl::e_state = state;
+        Fl::e_keysym = keysym;
+        Fl::e_clicks = clicks;
+        Fl::e_is_click = isClick;
+    }
+};
 
 }
 
@@ -47,7 +56,7 @@ void Fltk13GUI::writeToSelection(const char *question, bool startAtOverwrite, co
         std::cout << row->getName() << std::endl;
         bool hasKey = row->file->getProperty(testedKey) != nullptr;
         if (hasKey && state == undecided) {
-            int answer = askOverwrite(question);
+            int answer = askChoice(question, "Cancel", "No to all", "Yes to all");
             if (answer == cancelAnswer)
                 return;
             state = answer == yesToAllAnswer ? overwrite : keep;
@@ -128,4 +137,18 @@ void Fltk13GUI::leavePropertyEditor()
 {
     if (keyValueList != nullptr && keyValueList->contains(Fl::focus()))
         Fl::focus(this);
+}
+
+// The window holds the press while it is handled; a question that takes the
+// mouse ends it, and its release never comes to the widget pressed.
+Fltk13GUI::Press Fltk13GUI::leavePropertyEditorForPress(Fl_Widget *pressed)
+{
+    EventState press;
+    Fl_Widget_Tracker widget(pressed);
+    leavePropertyEditor();
+    press.restore();
+    if (widget.deleted())
+        return Press::gone;
+    Fl_Widget *holder = Fl::pushed();
+    return holder != nullptr && holder->contains(pressed) ? Press::stands : Press::takenAway;
 }

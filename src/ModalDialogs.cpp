@@ -14,8 +14,27 @@
 
 namespace {
 
+// A question or an alert takes the keyboard focus while it is shown; once it
+// has closed, the keyboard goes on in the widget that had the focus, or that
+// the key or click that led to the question had just given it.
+class FocusComesBack {
+public:
+    FocusComesBack() : focus(Fl::focus()) {}
+    ~FocusComesBack()
+    {
+        if (focus.exists())
+            Fl::focus(focus.widget());
+    }
+    FocusComesBack(const FocusComesBack &) = delete;
+    FocusComesBack &operator=(const FocusComesBack &) = delete;
+
+private:
+    Fl_Widget_Tracker focus;
+};
+
 int toolkitChoice(const char *message, const char *b0, const char *b1, const char *b2)
 {
+    FocusComesBack focus;
     return fl_choice("%s", b0, b1, b2, message);
 }
 
@@ -55,6 +74,7 @@ int carefulChoice(const char *message, const char *b0, const char *b1, const cha
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
     int textWidth = 0, textHeight = 0;
     fl_measure(message, textWidth, textHeight, 0);
+    FocusComesBack focus;
     int answer = 0;
     GroupScope scope(nullptr);
     Fl_Window dialog(std::max(410, textWidth + 90), std::max(70, textHeight + 35) + 33);
@@ -74,6 +94,7 @@ int carefulChoice(const char *message, const char *b0, const char *b1, const cha
 
 void toolkitAlert(const char *message)
 {
+    FocusComesBack focus;
     fl_alert("%s", message);
 }
 

@@ -185,7 +185,7 @@ const OpenRoad roads[] = {
     {"folderChooserOfThePathButton",
      [](RunningProgram &p, Window w, Window root) {
          typeIntoPathBar(p, w, root + "/other");
-         p.click(w, 230, 39);
+         p.click(w, pathButtonX, pathButtonY);
          pressInChooser(p, chooserOpen);
      },
      "other"},
@@ -193,7 +193,7 @@ const OpenRoad roads[] = {
     {"openMenuItem",
      [](RunningProgram &p, Window w, Window root) {
          typeIntoPathBar(p, w, root + "/other");
-         p.click(w, 230, 39);
+         p.click(w, pathButtonX, pathButtonY);
          pressInChooser(p, chooserCancel);
          p.key(w, "ctrl+o");
          pressInChooser(p, chooserOpen);

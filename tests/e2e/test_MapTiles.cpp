@@ -41,15 +41,6 @@ size_t cachedTiles(int zoom)
     return count;
 }
 
-// The colour of a window pixel as the X server holds it, "#RRGGBB".
-std::string windowPixel(const std::string &window, int x, int y)
-{
-    std::string text = commandOutput("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
-                                     std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
-    size_t hash = text.find('#', text.find('\n'));
-    return hash == std::string::npos ? text : text.substr(hash, 7);
-}
-
 // The pixel once it has that colour, or as it is when the time is up.
 std::string pixelOnceShown(const std::string &window, int x, int y, const std::string &colour, int seconds = 20)
 {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "ExifBuilder.h"
@@ -44,6 +45,11 @@ std::string answerName(Answer answer)
 {
     const char *const names[] = {"ByReturn", "ByClickOnNoToAll", "ByClickOnYesToAll"};
     return names[static_cast<int>(answer)];
+}
+
+void PrintTo(Answer answer, std::ostream *out)
+{
+    *out << answerName(answer);
 }
 
 // Rows: "..", a.jpg, b.jpg (artist and copyright from EXIF), c.jpg (the
@@ -324,4 +330,150 @@ TEST_P(PressThatRaisedTheQuestion, completesWithItsOwnKeysAndWidget)
 INSTANTIATE_TEST_SUITE_P(Presses, PressThatRaisedTheQuestion, testing::ValuesIn(everyPressAndAnswer()),
                          [](const testing::TestParamInfo<PressCase> &info) {
                              return pressName(info.param.press) + answerName(info.param.answer);
+                         });
+
+namespace {
+
+class PathButtonThatRaisedTheQuestion : public ProgramWithAQuestion, public testing::WithParamInterface<Answer> {};
+
+}
+
+// a.jpg and b.jpg are selected and b.jpg shown; its artist is typed on. The
+// press on "Path" opens the folder chooser once the question is answered,
+// and the button is not left drawn pressed.
+TEST_P(PathButtonThatRaisedTheQuestion, opensTheFolderChooserOnceAnswered)
+{
+    Answer answer = GetParam();
+    program->click(window, nameX, fileRowY(1));
+    program->click(window, nameX, fileRowY(2), "ctrl");
+    clickValueOf("artist");
+    program->key(window, "End");
+    program->type(window, " Dana");
+    // The window has been drawn by now.
+    std::string unpressed = windowPixel(window, pathButtonFaceX, pathButtonFaceY);
+    program->click(window, pathButtonX, pathButtonY);
+    answerQuestion(answer);
+    std::string chooser = program->waitForWindow("Open");
+    ASSERT_FALSE(chooser.empty()) << "no folder chooser";
+    program->key(chooser, "Escape");
+    EXPECT_TRUE(eventually([&] { return windowPixel(window, pathButtonFaceX, pathButtonFaceY) == unpressed; }))
+        << "drawn pressed";
+
+    program->key(window, "ctrl+s");
+    std::string b = answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana") +
+                                                          "copyright=B. Rights\ncopyright~SRC=EXIF\n"
+                                                    : exifPairs("Beatrix", "B. Rights");
+    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", manualPair("artist", "Beatrix Dana")) +
+                                    section("b.jpg", b) + section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                                photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+    program->key(window, "Escape");
+    EXPECT_EQ(0, program->waitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PathButtonThatRaisedTheQuestion,
+                         testing::Values(Answer::returnKey, Answer::clickYesToAll),
+                         [](const testing::TestParamInfo<Answer> &info) { return answerName(info.param); });
+
+namespace {
+
+// An input that has the keyboard focus when a save fails, and what the user
+// types there once the alert or the question is answered: the edit of a.jpg
+// typed on, or the path that the bar then opens (sub, saved empty).
+struct FailedSaveRoad {
+    const char *name;
+    void (*toTheFailure)(ProgramWithAQuestion &, RunningProgram &, const std::string &window, const std::string &folder);
+    const char *typedAfter, *saveKey;
+    const char *editKey, *editValue;
+    bool opensSub;
+};
+
+const FailedSaveRoad failedSaveRoads[] = {
+    // The alert "Could not save the changes to ...".
+    {"CtrlSInTheEditor",
+     [](Fixture &f, RunningProgram &p, Window w, const std::string &) {
+         f.clickValueOf("userComment");
+         p.type(w, "Dana");
+         p.key(w, "ctrl+s");
+     },
+     " Zed", "ctrl+s", "userComment", "Dana Zed", false},
+    // The question "Open the other folder anyway?", whose Return answers
+    // "Cancel"; the bar shows the open folder again.
+    {"ReturnInThePathBar",
+     [](Fixture &, RunningProgram &p, Window w, const std::string &folder) {
+         p.key(w, "3");
+         p.click(w, pathInputX, pathInputY);
+         p.key(w, "ctrl+a");
+         p.type(w, folder + "/sub");
+         p.key(w, "Return");
+     },
+     "/sub", "Return", "rating", "3", true},
+};
+
+struct FailedSaveCase {
+    FailedSaveRoad road;
+    bool byReturn;
+};
+
+std::string failedSaveCaseName(const FailedSaveCase &c)
+{
+    return std::string(c.road.name) + (c.byReturn ? "AnsweredByReturn" : "AnsweredByAClick");
+}
+
+void PrintTo(const FailedSaveCase &c, std::ostream *out)
+{
+    *out << failedSaveCaseName(c);
+}
+
+class KeyboardAfterAFailedSave : public ProgramWithAQuestion, public testing::WithParamInterface<FailedSaveCase> {
+protected:
+    void blockDatabase() { makeFolder(photos / ".metadata.tvx/in the way"); }
+    void unblockDatabase() { std::filesystem::remove_all(photos / ".metadata.tvx"); }
+};
+
+std::vector<FailedSaveCase> everyFailedSaveRoadAndAnswer()
+{
+    std::vector<FailedSaveCase> cases;
+    for (const FailedSaveRoad &road : failedSaveRoads)
+        for (bool byReturn : {true, false})
+            cases.push_back({road, byReturn});
+    return cases;
+}
+
+}
+
+// a.jpg is selected and shown; the database cannot be written. The answer's
+// only button, or "Cancel", is the rightmost.
+TEST_P(KeyboardAfterAFailedSave, goesOnInTheInputThatHadTheFocus)
+{
+    const FailedSaveCase &c = GetParam();
+    program->click(window, nameX, fileRowY(1));
+    blockDatabase();
+    c.road.toTheFailure(*this, *program, window, photos.path());
+    std::string question = program->waitForUntitledWindow();
+    ASSERT_FALSE(question.empty()) << "no alert or question";
+    if (c.byReturn)
+        program->key(question, "Return");
+    else
+        program->clickAnswer(question, 0);
+    ASSERT_TRUE(eventually([&] { return program->waitForUntitledWindow(0).empty(); }));
+
+    program->type(window, c.road.typedAfter);
+    unblockDatabase();
+    program->key(window, c.road.saveKey);
+    std::string edit = manualPair(c.road.editKey, c.road.editValue);
+    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", edit) + section("b.jpg", exifPairs("Beatrix", "B. Rights")) +
+                                    section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                                photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+    program->key(window, "Escape");
+    EXPECT_EQ(0, program->waitForExit());
+    if (c.road.opensSub) {
+        EXPECT_EQ(header, fileContent(photos / "sub/.metadata.tvx"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, KeyboardAfterAFailedSave, testing::ValuesIn(everyFailedSaveRoadAndAnswer()),
+                         [](const testing::TestParamInfo<FailedSaveCase> &info) {
+                             return failedSaveCaseName(info.param);
                          });

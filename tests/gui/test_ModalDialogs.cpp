@@ -5,6 +5,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
 
 #include "GuiTest.h"
@@ -51,4 +52,46 @@ TEST(ModalDialogs, aCarefulChoiceShowsTheMessageAndTheFirstButtonRightmost)
     });
     EXPECT_EQ(0, askCarefulChoice(message, "Cancel", "Exit", nullptr));
     stopWaitingForQuestion();
+}
+
+// Each question and alert, answered by a click on its first button, the
+// rightmost.
+TEST(ModalDialogs, theWidgetThatHadTheKeyboardFocusHasItAgainOnceTheDialogHasClosed)
+{
+    const struct {
+        const char *dialog;
+        std::function<void()> show;
+        const char *button;
+    } dialogs[] = {
+        {"choice", [] { askChoice("Overwrite all existing data?", "Cancel", "No to all", "Yes to all"); }, "Cancel"},
+        {"careful choice", [] { askCarefulChoice(message, "Cancel", "Exit", nullptr); }, "Cancel"},
+        {"alert", [] { showAlert("Could not save the changes to /photos/.metadata.tvx."); }, "Close"},
+    };
+    Fl_Input *first = nullptr, *second = nullptr;
+    ShownWindow window(200, 70, [&] {
+        first = new Fl_Input(10, 5, 180, 25);
+        second = new Fl_Input(10, 40, 180, 25);
+    });
+    for (const auto &d : dialogs) {
+        Fl::focus(second);
+        whenQuestionShown([&](Fl_Window *shown) { clickOn(shown, childLabelled(shown, d.button)); });
+        d.show();
+        stopWaitingForQuestion();
+        EXPECT_EQ(second, Fl::focus()) << d.dialog;
+    }
+}
+
+// A widget that went while the dialog was shown does not get the focus.
+TEST(ModalDialogs, aWidgetGoneWhileTheDialogWasShownDoesNotGetTheFocus)
+{
+    Fl_Input *input = nullptr;
+    ShownWindow window(200, 40, [&] { input = new Fl_Input(10, 5, 180, 25); });
+    Fl::focus(input);
+    whenQuestionShown([&](Fl_Window *shown) {
+        delete input;
+        clickOn(shown, childLabelled(shown, "Close"));
+    });
+    showAlert("Could not save the changes to /photos/.metadata.tvx.");
+    stopWaitingForQuestion();
+    EXPECT_NE(static_cast<Fl_Widget *>(input), Fl::focus());
 }

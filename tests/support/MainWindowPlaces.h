@@ -18,7 +18,10 @@ inline int propertyRowY(int index)
 {
     return 40 + 26 * index;
 }
-const int pathInputX = 100, pathInputY = 39;
+const int pathInputX = 100, pathInputY = 39, pathButtonX = 230, pathButtonY = 39;
+// A pixel of the "Path" button's face: darker while the button is drawn
+// pressed, outside its focus box.
+const int pathButtonFaceX = 218, pathButtonFaceY = 28;
 // The "&File" menu and its items once it is open.
 const int fileMenuX = 20, fileMenuY = 12, menuItemX = 30, openItemY = 36, saveItemY = 57, exitItemY = 99;
 

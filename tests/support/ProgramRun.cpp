@@ -81,6 +81,14 @@ std::string commandOutput(const std::string &command)
     return output;
 }
 
+std::string windowPixel(const std::string &window, int x, int y)
+{
+    std::string text = commandOutput("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
+                                     std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
+    size_t hash = text.find('#', text.find('\n'));
+    return hash == std::string::npos ? text : text.substr(hash, 7);
+}
+
 bool eventually(const std::function<bool()> &condition, int seconds)
 {
     for (int i = 0; i < seconds * 20; ++i) {

@@ -8,6 +8,9 @@
 // The output of a command run to its end.
 std::string commandOutput(const std::string &command);
 
+// The colour of a window pixel as the X server holds it, "#RRGGBB".
+std::string windowPixel(const std::string &window, int x, int y);
+
 // Asks condition every 50 ms until it holds; false when it never did in time.
 bool eventually(const std::function<bool()> &condition, int seconds = 10);
 
