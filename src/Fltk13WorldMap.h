@@ -85,6 +85,7 @@ void worldMapMenuCallback(Fl_Widget *widget, void *data);
 
 // The circle constant of the globe's geometry, in double precision.
 const double pi = 3.141592653589793;
+const double degreesPerRadian = 180 / pi;
 
 // How far the view's projection reaches in front of and behind the screen,
 // in GL units: of a globe larger than that, only what lies within that

@@ -12,7 +12,6 @@
 
 namespace {
 
-const double degreesPerRadian = 57.29577951308232;
 // The levels whose tiles all exist from the start and come from the cache only.
 const int largestWholeLevel = 2;
 // Up to this level tiles are large enough to be bent along the sphere.

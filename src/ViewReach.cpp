@@ -7,8 +7,6 @@
 
 namespace {
 
-const double degreesPerRadian = 180 / pi;
-
 // The globe as the view shows it. A screen point (x, z) is in GL units from
 // the middle of the view, x to the right and z up; the globe point drawn
 // there lies height(x, z) in front of the globe's centre, toward the viewer.
