@@ -20,7 +20,9 @@ fuzz() {
 }
 
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# -noreset: by default the server resets whenever its last client leaves, and
+# drops a test that is connecting at that moment ("Can't open display").
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$repo/build" --output-on-failure -j "$jobs" || status=$?
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$repo/build-asan" --output-on-failure -j "$jobs" || status=$?
