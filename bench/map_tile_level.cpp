@@ -1,11 +1,13 @@
 // Figures of the map's tiles under the X server and Mesa's llvmpipe (run it
-// under xvfb-run): the frame time of a level with about 150 cached tiles in
-// view, which uploads nothing, against the first frame that uploads them;
-// and the time from a tile's request to its first drawing with a tile
-// server on 127.0.0.1, against one run of the converter alone.
+// under xvfb-run): the time of the walk over the tiles in view near a pole;
+// the frame time of a level with about 115 cached tiles in view, which
+// uploads nothing, against the first frame that uploads them; and the time
+// from a tile's request to its first drawing with a tile server on
+// 127.0.0.1, against one run of the converter alone.
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <FL/Fl.H>
 
 #include "DdsFiles.h"
+#include "Fltk13WorldMap.h"
 #include "MapSettings.h"
 #include "MapTile.h"
 #include "OngoingDownload.h"
@@ -36,7 +39,7 @@ double median(std::vector<double> values)
 }
 
 // A view at zoom 5 (the level of that radius) of 800 x 800 pixels around
-// (10, 60) holds 154 tiles.
+// (10, 60) holds 115 tiles.
 const int zoom = 5, side = 800;
 const double radius = 3000, longitude = 10, latitude = 60;
 
@@ -105,11 +108,37 @@ void requestToDrawing()
     std::printf("  one converter run alone: median %.1f ms\n", median(converter));
 }
 
+// The walk over the tiles in view, which every frame runs, for windows with
+// a pole in view at the first wheel step of a level.
+void walkNearAPole()
+{
+    const struct {
+        int w, h, wheelSteps;
+        double latitude;
+    } views[] = {{500, 310, 35, 87}, {960, 470, 35, 85.25}, {960, 470, 43, 88}, {1900, 1150, 51, 88},
+                 {1920, 1200, 43, 88}};
+    std::printf("the walk over the tiles in view, a pole in view:\n");
+    for (const auto &view : views) {
+        double radius = 200 * std::pow(1.1, view.wheelSteps);
+        MapTileLevel level(Fltk13WorldMap::zoomLevel(static_cast<float>(radius)));
+        std::vector<double> times;
+        size_t listed = 0;
+        for (int i = 0; i < 200; ++i) {
+            Clock::time_point start = Clock::now();
+            listed = level.visibleTiles(view.w, view.h, radius, 0, view.latitude).size();
+            times.push_back(millisecondsSince(start));
+        }
+        std::printf("  %4d x %4d, latitude %5.2f, level %d: %4zu tiles, median %.3f ms a frame\n", view.w, view.h,
+                    view.latitude, Fltk13WorldMap::zoomLevel(static_cast<float>(radius)), listed, median(times));
+    }
+}
+
 }
 
 int main()
 {
     curl_global_init(CURL_GLOBAL_ALL);
+    walkNearAPole();
     frameTimes();
     requestToDrawing();
     return 0;

@@ -44,6 +44,57 @@ int64_t unwrappedColumn(double longitude, int size)
     return static_cast<int64_t>(std::floor((longitude + 180) / 360 * size));
 }
 
+// Columns first to last, counted as unwrappedColumn counts them.
+struct ColumnRun {
+    int64_t first, last;
+};
+
+// The columns of the arcs (degrees east of the view centre's longitude)
+// stretched away from the centre's meridian by the factor, an arc wholly on
+// one side of it keeping its near end: runs from the view's far side
+// eastwards, apart from each other; one run of every column, from column 0,
+// when they cover a whole turn.
+std::vector<ColumnRun> columnRuns(const std::vector<LongitudeArc> &arcs, double longitude, double factor, int size)
+{
+    int64_t start = unwrappedColumn(longitude - 180, size);
+    std::vector<ColumnRun> runs;
+    for (const LongitudeArc &arc : arcs) {
+        int64_t first = unwrappedColumn(longitude + std::min(arc.west, arc.west * factor), size);
+        int64_t last = unwrappedColumn(longitude + std::max(arc.east, arc.east * factor), size);
+        if (last - first + 1 >= size)
+            return {{0, size - 1}};
+        int64_t turns = static_cast<int64_t>(std::floor(static_cast<double>(first - start) / size));
+        first -= turns * size;
+        last -= turns * size;
+        if (last >= start + size) {
+            runs.push_back({start, last - size});
+            last = start + size - 1;
+        }
+        runs.push_back({first, last});
+    }
+    std::sort(runs.begin(), runs.end(), [](const ColumnRun &a, const ColumnRun &b) { return a.first < b.first; });
+    std::vector<ColumnRun> joined;
+    int64_t covered = 0;
+    for (const ColumnRun &run : runs)
+        if (!joined.empty() && run.first <= joined.back().last + 1) {
+            covered += std::max<int64_t>(0, run.last - joined.back().last);
+            joined.back().last = std::max(joined.back().last, run.last);
+        } else {
+            covered += run.last - run.first + 1;
+            joined.push_back(run);
+        }
+    if (covered >= size)
+        return {{0, size - 1}};
+    return joined;
+}
+
+// A run of columns of one row, eastwards across the antimeridian when needed.
+void addColumns(std::vector<TilePosition> &positions, int y, const ColumnRun &run, int size)
+{
+    for (int64_t x = run.first; x <= run.last; ++x)
+        positions.push_back({static_cast<int>((x % size + size) % size), y});
+}
+
 void globeVertex(float s, float t, double longitude, double latitude, double radius)
 {
     glTexCoord2f(s, t);
@@ -209,33 +260,34 @@ MapTile *MapTileLevel::findTile(int x, int y) const
 std::vector<TilePosition> MapTileLevel::visibleTiles(int w, int h, double radius, double longitude,
                                                      double latitude) const
 {
-    int firstRow = 0, lastRow = size - 1, firstColumn = 0, lastColumn = size - 1;
-    if (zoom > largestWholeLevel) {
-        ViewReach reach = viewReach(w, h, radius, latitude);
-        // The tiles end at the Mercator square's edge: a view wholly beyond
-        // it, close to a pole, shows none (rather than a whole row of
-        // tiles, all out of sight, at a level of thousands of columns).
-        double edge = tileYToLat(0, zoom);
-        if (reach.south > edge || reach.north < -edge)
-            return {};
-        // The margin widens the reach on each side of the view centre.
-        double factor = margin(static_cast<float>(radius / std::min(w, h)));
-        firstRow = latToTileY(std::min(90.0, latitude + (reach.north - latitude) * factor), zoom);
-        lastRow = latToTileY(std::max(-90.0, latitude - (latitude - reach.south) * factor), zoom);
-        int64_t west = unwrappedColumn(longitude + reach.west * factor, size);
-        int64_t east = unwrappedColumn(longitude + reach.east * factor, size);
-        if (!reach.aroundPole && east - west + 1 < size) {
-            firstColumn = static_cast<int>((west % size + size) % size);
-            lastColumn = static_cast<int>((east % size + size) % size);
-        }
-    }
     std::vector<TilePosition> positions;
-    for (int y = firstRow; y <= lastRow; ++y)
-        for (int x = firstColumn;; x = (x + 1) % size) {
-            positions.push_back({x, y});
-            if (x == lastColumn)
-                break;
-        }
+    if (zoom <= largestWholeLevel) {
+        for (int y = 0; y < size; ++y)
+            addColumns(positions, y, {0, size - 1}, size);
+        return positions;
+    }
+    ViewReach reach = viewReach(w, h, radius, latitude);
+    // The tiles end at the Mercator square's edge: a view wholly beyond it,
+    // close to a pole, shows none (rather than a whole row of tiles, all out
+    // of sight, at a level of thousands of columns).
+    double edge = tileYToLat(0, zoom);
+    if (reach.south > edge || reach.north < -edge)
+        return positions;
+    // The margin stretches what the view shows away from its centre, in
+    // latitude and in longitude alike: a row takes the longitudes shown
+    // within it and between its edges drawn that much closer to the
+    // centre's latitude (where a row beyond what the view shows finds some).
+    double factor = margin(static_cast<float>(radius / std::min(w, h)));
+    int firstRow = latToTileY(std::min(90.0, latitude + (reach.north - latitude) * factor), zoom);
+    int lastRow = latToTileY(std::max(-90.0, latitude - (latitude - reach.south) * factor), zoom);
+    for (int y = firstRow; y <= lastRow; ++y) {
+        double north = tileYToLat(y, zoom), south = tileYToLat(y + 1, zoom);
+        north = std::max(north, latitude + (north - latitude) / factor);
+        south = std::min(south, latitude + (south - latitude) / factor);
+        std::vector<LongitudeArc> arcs = longitudesShown(w, h, radius, latitude, south, north);
+        for (const ColumnRun &run : columnRuns(arcs, longitude, factor, size))
+            addColumns(positions, y, run, size);
+    }
     return positions;
 }
 

@@ -87,10 +87,11 @@ public:
     // the first time is loaded from the cache or else downloaded.
     void draw(int w, int h, double radius, double longitude, double latitude);
 
-    // The tiles draw visits, in its order: rows from north to south, each
-    // from its first column eastwards, across the antimeridian when needed.
-    // They are the rows and columns of every point of the globe that the
-    // view shows, widened by the level's margin on each side of the centre.
+    // The tiles draw visits, in its order: rows from north to south, each in
+    // runs from the view's far side eastwards, across the antimeridian when
+    // needed. Each row holds the columns of the longitudes that the view
+    // shows within it, and the rows those of the latitudes it shows, both
+    // stretched away from the centre by the level's margin.
     std::vector<TilePosition> visibleTiles(int w, int h, double radius, double longitude,
                                            double latitude) const;
 

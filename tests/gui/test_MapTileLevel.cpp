@@ -199,28 +199,43 @@ TEST_F(MapTileLevelTest, aDownloadedImageFarLargerThanATileIsRefusedWhileItsNeig
     EXPECT_FALSE(fileExists(tileFiles + ".dds")) << "the converter ran on it";
 }
 
-// Its corners reach the first row, which its top and bottom do not.
-TEST_F(MapTileLevelTest, aViewCentredOnThePoleDrawsTheFirstRowInItsCorners)
+// Centred on the pole at zoom 6, a 500 x 310 view shows the first row only
+// toward its corners, and the second row in the corners themselves (its top
+// and bottom show neither). The level makes those tiles alone, and every
+// pixel on the square shows its tile.
+TEST_F(MapTileLevelTest, aViewCentredOnThePoleDrawsTheFirstRowsInItsCornersFromTheirTilesAlone)
 {
     cacheTile(6, 0, 0, "lime");
-    for (int x = 1; x < 64; ++x) {
-        makeFolder(columnFolderPath(6, x));
-        std::filesystem::copy_file(ddsPath(6, 0, 0), ddsPath(6, x, 0));
-    }
+    for (int x = 0; x < 64; ++x)
+        for (int y = 0; y < 2; ++y)
+            if (x != 0 || y != 0) {
+                makeFolder(columnFolderPath(6, x));
+                std::filesystem::copy_file(ddsPath(6, 0, 0), ddsPath(6, x, y));
+            }
+    const int w = 500, h = 310;
     OutputCapture quiet;
-    TileView view(6, 500, 310, 6000, 0, 90);
+    TileView view(6, w, h, 6000, 0, 90);
     drawGlWindow(view);
-    EXPECT_EQ(128u, view.level().tileCount()) << "rows 0 and 1";
-    EXPECT_EQ(black, readPixel(250, 155));
-    int shown = 0;
-    for (int longitude = -180; longitude < 180; ++longitude) {
-        TileView::Point point = view.windowPointOf(longitude, 84.8);  // the middle of row 0
-        if (point.x < 2 || point.x > 497 || point.y < 2 || point.y > 307)
-            continue;
-        EXPECT_EQ(lime, readPixel(point.x, point.y)) << "longitude " << longitude;
-        ++shown;
-    }
-    EXPECT_LE(4 * 4, shown) << "the row shows in every corner";
+    std::vector<Rgba> pixels = readPixels(0, 0, w, h);
+    quiet.stop();
+    EXPECT_EQ(24u, view.level().tileCount()) << "20 tiles of the first row, one of the second in each corner";
+    GlobePixels globe(w, h, 6000, 0, 90);
+    int onTheSquare = 0, beyond = 0;
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column) {
+            double latitude = globe.ofPixel(column, row).latitude;
+            const Rgba &pixel = pixels[row * w + column];
+            // The flat tiles lie inside their outline on the globe by a little.
+            if (latitude < 85.0511287798066 - 0.1) {
+                EXPECT_EQ(lime, pixel) << "pixel (" << column << ", " << row << ") at latitude " << latitude;
+                ++onTheSquare;
+            } else if (latitude > 85.0511287798066 + 0.1) {
+                EXPECT_EQ(black, pixel) << "pixel (" << column << ", " << row << ") at latitude " << latitude;
+                ++beyond;
+            }
+        }
+    EXPECT_LT(4 * 1000, onTheSquare) << "the square shows in every corner";
+    EXPECT_LT(w * h / 2, beyond);
 }
 
 // A globe of radius 627.7 (level 3, twelve wheel steps from the start) inside

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "GlobePixels.h"
 #include "Fltk13WorldMap.h"
@@ -51,9 +53,11 @@ double levelMargin(const GlobePixels &view)
 }
 
 // What the pixels of a view show of the globe: the tiles under their
-// middles, and how far their areas reach.
+// middles; those under some part of a pixel, the middles' and those in the
+// strip between the outermost middles and the view's sides, found at the
+// pixels' corners there; and how far their areas reach.
 struct PixelReach {
-    TileSet tiles;
+    TileSet tiles, touched;
     double north = -90, south = 90;
     double west = 0, east = 0;  // degrees east of the view centre's longitude
 
@@ -92,22 +96,46 @@ struct PixelReach {
     }
 };
 
+// Gathers the tiles of points of the globe, most of which share the tile of
+// the point before them.
+class TileGathering {
+public:
+    TileGathering(TileSet &tiles, int zoom) : tiles(tiles), zoom(zoom) {}
+
+    void add(const GlobePoint &point)
+    {
+        if (!point.shown || std::abs(point.latitude) >= mercatorEdge)
+            return;
+        std::pair<int, int> tile{lonToTileX(point.longitude, zoom), latToTileY(point.latitude, zoom)};
+        if (tile != last)
+            tiles.insert(tile);
+        last = tile;
+    }
+
+private:
+    TileSet &tiles;
+    int zoom;
+    std::pair<int, int> last{-1, -1};
+};
+
 PixelReach pixelReach(const GlobePixels &view, int zoom)
 {
     PixelReach reach;
+    TileGathering middles(reach.tiles, zoom);
     for (int column = 0; column < view.w; ++column)
-        for (int row = 0; row < view.h; ++row) {
-            GlobePoint point = view.ofPixel(column, row);
-            if (point.shown && std::abs(point.latitude) < mercatorEdge)
-                reach.tiles.insert({lonToTileX(point.longitude, zoom), latToTileY(point.latitude, zoom)});
-        }
+        for (int row = 0; row < view.h; ++row)
+            middles.add(view.ofPixel(column, row));
     // The pixels' areas: their corners, and the globe's outline between them.
+    reach.touched = reach.tiles;
+    TileGathering corners(reach.touched, zoom);
     std::vector<GlobePoint> below(view.w + 1), row(view.w + 1);
     for (int j = 0; j <= view.h; ++j) {
         double y = 2 * j - view.h;
         for (int i = 0; i <= view.w; ++i) {
             double x = 2 * i - view.w;
             row[i] = view.at(x, y);
+            if (i == 0 || i == view.w || j == 0 || j == view.h)
+                corners.add(row[i]);
             reach.take(view, row[i]);
             if (i > 0)
                 reach.takeBetween(view, row[i - 1], x - 2, y, row[i], x, y);
@@ -148,6 +176,15 @@ TileSet without(const TileSet &tiles, const TileSet &taken)
     TileSet left;
     std::set_difference(tiles.begin(), tiles.end(), taken.begin(), taken.end(), std::inserter(left, left.end()));
     return left;
+}
+
+// The columns of each row, in the order listed.
+std::map<int, std::vector<int>> columnsByRow(const std::vector<TilePosition> &positions)
+{
+    std::map<int, std::vector<int>> rows;
+    for (const TilePosition &position : positions)
+        rows[position.y].push_back(position.x);
+    return rows;
 }
 
 std::string listed(const TileSet &tiles)
@@ -253,18 +290,36 @@ TEST(MapTileLevel, aViewAcrossTheAntimeridianWalksEastThroughColumnZero)
 // The program's map of 500 x 310 pixels at the first and the last wheel step
 // of each level, a tall one, and one that holds the whole globe of level 3,
 // its outline cut by the projection's far plane; near the antimeridian and
-// at every latitude from pole to pole.
+// at every latitude from pole to pole. Then tall views whose globe, as the
+// far plane cuts it, lies between their half-width and half-height, so that
+// only their sides and the rim bound what they show; and larger windows with
+// a pole in view at the first wheel step of a level. Where the level adds
+// no margin (from level 6 on in every view), the walk lists at most 1.3
+// times the tiles under some part of a pixel.
 TEST(MapTileLevel, everyTileThatAPixelShowsIsListedAndNothingBeyondWhatThePixelsReachWithTheMargin)
 {
+    const std::vector<double> poleToPole = {0.0, 60.0, 80.0, 85.0, 90.0, -60.0, -80.0, -85.0, -90.0};
     struct View {
         int zoom, w, h, wheelSteps;
+        std::vector<double> latitudes;
     };
-    const View views[] = {{3, 500, 310, 12}, {3, 500, 310, 19}, {3, 640, 640, 12}, {4, 500, 310, 20},
-                          {4, 500, 310, 27}, {5, 500, 310, 28}, {5, 500, 310, 34}, {5, 310, 500, 28},
-                          {6, 500, 310, 35}, {6, 500, 310, 42}, {7, 500, 310, 43}, {7, 500, 310, 50},
-                          {8, 500, 310, 51}, {8, 500, 310, 57}};
+    const View views[] = {{3, 500, 310, 12, poleToPole}, {3, 500, 310, 19, poleToPole},
+                          {3, 640, 640, 12, poleToPole}, {4, 500, 310, 20, poleToPole},
+                          {4, 500, 310, 27, poleToPole}, {5, 500, 310, 28, poleToPole},
+                          {5, 500, 310, 34, poleToPole}, {5, 310, 500, 28, poleToPole},
+                          {6, 500, 310, 35, poleToPole}, {6, 500, 310, 42, poleToPole},
+                          {7, 500, 310, 43, poleToPole}, {7, 500, 310, 50, poleToPole},
+                          {8, 500, 310, 51, poleToPole}, {8, 500, 310, 57, poleToPole},
+                          {3, 200, 600, 12, {-15.0, 0.0, 40.0, 75.0, -89.0}},
+                          {3, 100, 900, 17, {-15.0, 0.0, 40.0, 75.0, -89.0}},
+                          {4, 120, 1000, 20, {-15.0, 60.0}},
+                          {4, 150, 1300, 24, {-15.0, 40.0, 75.0}},
+                          {6, 500, 310, 35, {87.0, -87.0}},
+                          {6, 960, 470, 35, {85.25}},
+                          {7, 960, 470, 43, {88.0}},
+                          {8, 1900, 1150, 51, {88.0}}};
     for (const View &v : views)
-        for (double latitude : {0.0, 60.0, 80.0, 85.0, 90.0, -60.0, -80.0, -85.0, -90.0}) {
+        for (double latitude : v.latitudes) {
             double radius = 200 * std::pow(1.1, v.wheelSteps);
             ASSERT_EQ(v.zoom, Fltk13WorldMap::zoomLevel(static_cast<float>(radius)));
             GlobePixels view(v.w, v.h, radius, 175, latitude);
@@ -283,32 +338,47 @@ TEST(MapTileLevel, everyTileThatAPixelShowsIsListedAndNothingBeyondWhatThePixels
                                          << " tiles that pixels show are not listed:" << listed(missing);
             TileSet beyond = without(tiles, reachedTiles(reach, view, v.zoom));
             EXPECT_TRUE(beyond.empty()) << where << " listed beyond the reach and margin:" << listed(beyond);
+            if (levelMargin(view) == 1) {
+                EXPECT_LE(tiles.size(), 1.3 * reach.touched.size())
+                    << where << " listed " << tiles.size() << " where " << reach.touched.size() << " can show";
+            }
         }
 }
 
 TEST(MapTileLevel, aGlobeSmallerThanTheViewStillNarrowsTheColumns)
 {
     // The projection's far plane, 400 units deep, leaves of a globe of
-    // radius 900 the cap within 56.25 degrees of the view centre, 90 with
-    // the margin: every row, but only the columns from -90 to 90 degrees.
+    // radius 900 the cap within 56.25 degrees of the view centre: every row
+    // with the margin. The equator's rows take the columns from -90 to 90
+    // degrees with the margin; the first and the last row, drawn in by the
+    // margin to 51.7 degrees, where the cap reaches 26.3 degrees east and
+    // west, 42.1 with the margin, four.
     MapTileLevel level(4);
-    std::vector<TilePosition> tiles = level.visibleTiles(1000, 1000, 900, 0, 0);
-    ASSERT_EQ(16u * 10u, tiles.size());
-    EXPECT_EQ(3, tiles.front().x);
-    EXPECT_EQ(12, tiles.back().x);
-    EXPECT_EQ(0, tiles.front().y);
-    EXPECT_EQ(15, tiles.back().y);
+    std::map<int, std::vector<int>> rows = columnsByRow(level.visibleTiles(1000, 1000, 900, 0, 0));
+    ASSERT_EQ(16u, rows.size());
+    EXPECT_EQ(0, rows.begin()->first);
+    const std::vector<int> equator = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, nearThePoles = {6, 7, 8, 9};
+    EXPECT_EQ(equator, rows[7]);
+    EXPECT_EQ(equator, rows[8]);
+    EXPECT_EQ(nearThePoles, rows[0]);
+    EXPECT_EQ(nearThePoles, rows[15]);
 }
 
-TEST(MapTileLevel, nearThePolesEveryColumnIsInView)
+// The pole shows inside the view, 174 units above its middle. The rows all
+// around it, to 66.5 degrees, list every column, and so does the next, down
+// to 41 degrees, once the margin stretches its longitudes. Below, the view
+// reaches only in its lower corners (48 degrees), from 24.3 to 41.8 degrees
+// east and west of the centre's meridian, 60.6 with the margin.
+TEST(MapTileLevel, theRowsAroundAPoleInViewListEveryColumnAndTheRowsBelowTheirOwn)
 {
-    // The pole shows inside the view; its lower corners reach 48 degrees,
-    // 33.5 with the margin: rows 0 to 3.
     MapTileLevel level(3);
-    std::vector<TilePosition> tiles = level.visibleTiles(400, 400, 1000, 0, 80);
-    ASSERT_EQ(8u * 4u, tiles.size());
-    EXPECT_EQ(0, tiles.front().x);
-    EXPECT_EQ(7, tiles[7].x);
+    std::map<int, std::vector<int>> rows = columnsByRow(level.visibleTiles(400, 400, 1000, 0, 80));
+    ASSERT_EQ(4u, rows.size());
+    const std::vector<int> everyColumn = {0, 1, 2, 3, 4, 5, 6, 7}, lowerCorners = {2, 3, 4, 5};
+    EXPECT_EQ(everyColumn, rows[0]);
+    EXPECT_EQ(everyColumn, rows[1]);
+    EXPECT_EQ(everyColumn, rows[2]);
+    EXPECT_EQ(lowerCorners, rows[3]);
 }
 
 TEST(MapTileLevel, aViewWhollyBeyondTheMercatorSquareShowsNoTile)
@@ -328,20 +398,33 @@ TEST(MapTileLevel, aViewWhollyBeyondTheMercatorSquareShowsNoTile)
 }
 
 // The view's corners reach further than its top and bottom: centred on the
-// pole at zoom 6, a 500 x 310 view shows the first row, and in its corners
-// (84.39 degrees) the second, which begins at 84.55.
+// pole at zoom 6, a 500 x 310 view shows the square's edge, 517.6 units from
+// its middle, only between 15 and 36.8 degrees off its horizontal middle
+// line, toward its corners; and in each corner (84.39 degrees) the second
+// row, which begins at 84.55. Seen from above a pole, a point at that angle
+// lies 90 degrees plus or minus it east or west of the centre's meridian.
 TEST(MapTileLevel, aViewCentredOnThePoleShowsTheRowsThatItsCornersReach)
 {
+    const double edge = 6000 * std::cos(mercatorEdge / degreesPerRadian);
+    const double fromMiddleLine = std::acos(500 / edge) * degreesPerRadian;
+    const double toCorner = std::asin(310 / edge) * degreesPerRadian;
+    const double cornerAngle = std::atan2(310, 500) * degreesPerRadian;
+    std::vector<int> edgeColumns, cornerColumns;
+    for (double side : {-90.0, 90.0}) {
+        for (double from : {side - toCorner, side + fromMiddleLine})
+            for (int x = lonToTileX(from, 6); x <= lonToTileX(from + toCorner - fromMiddleLine, 6); ++x)
+                edgeColumns.push_back(x);
+        for (double corner : {side - cornerAngle, side + cornerAngle})
+            cornerColumns.push_back(lonToTileX(corner, 6));
+    }
     MapTileLevel level(6);
     for (double latitude : {90.0, -90.0}) {
-        std::vector<TilePosition> tiles = level.visibleTiles(500, 310, 6000, 0, latitude);
-        ASSERT_EQ(128u, tiles.size()) << "latitude " << latitude;
-        int firstRow = latitude > 0 ? 0 : 62;
-        for (int x = 0; x < 64; ++x) {
-            EXPECT_EQ((TilePosition{x, firstRow}), tiles[x]);
-            EXPECT_EQ((TilePosition{x, firstRow + 1}), tiles[64 + x]);
-        }
+        std::map<int, std::vector<int>> rows = columnsByRow(level.visibleTiles(500, 310, 6000, 0, latitude));
+        ASSERT_EQ(2u, rows.size()) << "latitude " << latitude;
+        EXPECT_EQ(edgeColumns, rows[latitude > 0 ? 0 : 63]) << "latitude " << latitude;
+        EXPECT_EQ(cornerColumns, rows[latitude > 0 ? 1 : 62]) << "latitude " << latitude;
     }
+    EXPECT_EQ(20u, edgeColumns.size());
     EXPECT_TRUE(level.visibleTiles(500, 310, 12000, 0, 90).empty()) << "a view of less of the globe reaches none";
 }
 
