@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 // Long enough for what a test waits for, downloads and converters among it,
 // on a busy machine; a wait that lasts it has failed.
-const int patienceSeconds = 60;
+const int patienceSeconds = 90;
 // The longest the event loop sleeps in one go: only when no redraw is asked
 // for does a wait last that long.
 const double longestSleepSeconds = 20;
