@@ -23,4 +23,10 @@ extern long tileConnectSeconds;
 extern long tileLowSpeedBytesPerSecond;
 extern long tileLowSpeedSeconds;
 
+// The most tile transfers to the tile server at a time: public servers ask
+// their clients for a few connections at most. The others wait their turn.
+extern int maxTileTransfers;
+// The most converters running at once, beside the map's redraws.
+extern int maxTileConverters;
+
 #endif

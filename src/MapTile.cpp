@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <set>
 
 #include "TxOpenGLTex.h"
 
 #include "Fltk13WorldMap.h"
 #include "MapSettings.h"
+#include "OngoingDownload.h"
 #include "ViewReach.h"
 
 namespace {
@@ -293,13 +295,18 @@ std::vector<TilePosition> MapTileLevel::visibleTiles(int w, int h, double radius
 
 void MapTileLevel::draw(int w, int h, double radius, double longitude, double latitude)
 {
+    std::set<const MapTile *> inView;
     for (const TilePosition &position : visibleTiles(w, h, radius, longitude, latitude)) {
         MapTile *tile = findTile(position.x, position.y);
         if (tile == nullptr) {
             tile = &addTile(position.x, position.y);
             if (!tile->loadTexture())
                 tile->download();
+        } else if (tile->awaitsRequest()) {
+            tile->download();
         }
         tile->draw(radius);
+        inView.insert(tile);
     }
+    startWaitingDownloads(inView);
 }

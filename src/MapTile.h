@@ -39,9 +39,14 @@ public:
     // Needs the map's GL context. False when the DDS file is missing or
     // unreadable, or OpenGL refuses its image.
     bool loadTexture();
-    // Asks the tile server for the image; the texture follows once the
-    // download is collected.
+    // Asks the tile server for the image, at once while a transfer is free
+    // and no other tile waits for one, else in its turn; the texture follows
+    // once the download is collected and converted.
     void download();
+    // The tile's download waited until its view had moved on and was given
+    // up unsent: the tile asks again when the walk next reaches it.
+    void giveUpRequest() { requestGivenUp = true; }
+    bool awaitsRequest() const { return requestGivenUp; }
     // The tile on the sphere of that radius, in globe coordinates; nothing
     // while it has no texture. Binds the texture and changes nothing else.
     void draw(double radius) const;
@@ -64,6 +69,7 @@ private:
     int y;
     std::unique_ptr<TxOpenGLTex> texture;
     std::string ddsPath;
+    bool requestGivenUp = false;
 };
 
 struct TilePosition {
@@ -84,7 +90,9 @@ public:
 
     // Draws the tiles in view of a w x h pixel map whose globe has this
     // radius and whose centre is at (longitude, latitude); a tile seen for
-    // the first time is loaded from the cache or else downloaded.
+    // the first time is loaded from the cache or else downloaded, and so is
+    // one whose download was given up unsent. Then the downloads waiting
+    // for a transfer take their turns, if they are still in view.
     void draw(int w, int h, double radius, double longitude, double latitude);
 
     // The tiles draw visits, in its order: rows from north to south, each in

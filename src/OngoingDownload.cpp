@@ -1,7 +1,9 @@
 #include "OngoingDownload.h"
 
 #include <algorithm>
+#include <deque>
 #include <iostream>
+#include <optional>
 
 #include "MapSettings.h"
 #include "MapTile.h"
@@ -14,6 +16,18 @@ std::list<OngoingDownload> ongoingDownloads;
 CURLM *curlMultiHandle = nullptr;
 
 namespace {
+
+// A downloaded tile image on its way through the converter into the tile's
+// DDS file; the PNG file is removed once the converter has ended.
+struct TileConversion {
+    MapTile *tile;  // not owned; the tile outlives its download
+    std::string pngPath;
+    std::optional<long> converter;  // its process once started; -1 when it could not be
+};
+
+// The tiles waiting for a transfer, and the downloads done with theirs.
+std::deque<MapTile *> waitingDownloads;
+std::list<TileConversion> tileConversions;
 
 // Creates every folder of path that does not exist yet, the cache root among them.
 void makeMissingFolders(const std::string &path)
@@ -40,13 +54,6 @@ void boundTransfer(CURL *curl)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, tileLowSpeedSeconds);
 }
 
-// The results of a transfer that was ended (by a bound, or by a file that
-// took no more data): what it wrote is not a whole tile.
-bool endedEarly(CURLcode result)
-{
-    return result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FILESIZE_EXCEEDED || result == CURLE_WRITE_ERROR;
-}
-
 // Tile servers send 256 or 512 pixels a side. A larger image, however small
 // its file, would hold the redraw in the converter for seconds and fill the
 // cache and the texture memory with hundreds of megabytes.
@@ -65,15 +72,27 @@ bool closeWritten(std::FILE *file)
     return std::fclose(file) == 0 && flushed;
 }
 
+// The tile's address, in parentheses after a line about it.
+std::string aboutTile(const MapTile &tile)
+{
+    return " (" + tileUrl(tile.getZoom(), tile.getX(), tile.getY()) + ")";
+}
+
 // The line that tells why what a finished transfer wrote is not converted,
 // or "" when it may be a tile image. A file that is no PNG is converted too.
 std::string refusalLine(const OngoingDownload &download, CURLcode result, bool written)
 {
     if (result == CURLE_COULDNT_CONNECT)
         return "curl ERROR: couldn't connect (check internet connection and firewall?)";
-    std::string url = " (" + tileUrl(download.zoom, download.x, download.y) + ")";
-    if (endedEarly(result) || !written)
-        return std::string("curl ERROR: ") + curl_easy_strerror(endedEarly(result) ? result : CURLE_WRITE_ERROR) + url;
+    std::string url = aboutTile(*download.tile);
+    // Ended by a bound, cut off, or refused by the disk: not a whole answer.
+    if (result != CURLE_OK || !written)
+        return std::string("curl ERROR: ") + curl_easy_strerror(result != CURLE_OK ? result : CURLE_WRITE_ERROR) + url;
+    // Redirects are not followed: only the tile itself is an answer.
+    long status = 0;
+    curl_easy_getinfo(download.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200)
+        return "ERROR: HTTP status " + std::to_string(status) + url;
     std::optional<PngSize> size = readPngSize(download.pngPath);
     if (size && !(isTileSide(size->width) && isTileSide(size->height)))
         return "ERROR: tile image of " + std::to_string(size->width) + " x " + std::to_string(size->height) +
@@ -81,20 +100,125 @@ std::string refusalLine(const OngoingDownload &download, CURLcode result, bool w
     return "";
 }
 
-void finishDownload(const OngoingDownload &download, CURLcode result)
+void finishTransfer(const OngoingDownload &download, CURLcode result)
 {
     std::string refused = refusalLine(download, result, closeWritten(download.file));
-    if (!refused.empty()) {
-        std::cout << refused << '\n';
-    } else {
-        // Whatever came, an image or an error page: what the converter cannot
-        // read leaves no DDS file, and the tile stays blank.
-        runAndWait({textureConverterPath, "-nomips", "-bc1", download.pngPath, ddsPathOf(download.pngPath)});
-        download.tile->loadTexture();
-    }
-    std::remove(download.pngPath.c_str());
     curl_multi_remove_handle(curlMultiHandle, download.curl);
     curl_easy_cleanup(download.curl);
+    if (refused.empty()) {
+        tileConversions.push_back(TileConversion{download.tile, download.pngPath, std::nullopt});
+        return;
+    }
+    std::cout << refused << '\n';
+    std::remove(download.pngPath.c_str());
+}
+
+void collectFinishedTransfers()
+{
+    int queued = 0;
+    while (CURLMsg *message = curl_multi_info_read(curlMultiHandle, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        // The message is gone once its handle is released: read it first.
+        CURL *curl = message->easy_handle;
+        CURLcode result = message->data.result;
+        auto entry = std::find_if(ongoingDownloads.begin(), ongoingDownloads.end(),
+                                  [curl](const OngoingDownload &download) { return download.curl == curl; });
+        if (entry == ongoingDownloads.end())
+            continue;
+        finishTransfer(*entry, result);
+        ongoingDownloads.erase(entry);
+    }
+}
+
+// The line that tells why a conversion that has ended gave the tile no
+// texture, or "" once the tile has it.
+std::string conversionFailure(const TileConversion &conversion, int status)
+{
+    std::string url = aboutTile(*conversion.tile);
+    if (*conversion.converter < 0)
+        return "ERROR: cannot start the tile converter " + textureConverterPath + url;
+    if (status != 0)
+        return "ERROR: the tile converter failed with status " + std::to_string(status) + url;
+    // Written whole and readable as a DDS file, or refused.
+    if (!conversion.tile->loadTexture())
+        return "ERROR: the tile converter left no DDS file that loads" + url;
+    return "";
+}
+
+void finishConversion(const TileConversion &conversion, int status)
+{
+    std::string failure = conversionFailure(conversion, status);
+    if (!failure.empty()) {
+        std::cout << failure << '\n';
+        // What a failed converter left, empty or half written on a full
+        // disk, is no tile: the next run downloads the tile again.
+        std::remove(ddsPathOf(conversion.pngPath).c_str());
+    }
+    std::remove(conversion.pngPath.c_str());
+}
+
+void collectEndedConversions()
+{
+    for (auto conversion = tileConversions.begin(); conversion != tileConversions.end();) {
+        std::optional<int> status = conversion->converter ? programEnded(*conversion->converter) : std::nullopt;
+        if (!status) {
+            ++conversion;
+            continue;
+        }
+        finishConversion(*conversion, *status);
+        conversion = tileConversions.erase(conversion);
+    }
+}
+
+// A converter takes a processor for a tenth of a second or so: a few at a
+// time leave the redraws theirs.
+void startWaitingConversions()
+{
+    int running = static_cast<int>(std::count_if(tileConversions.begin(), tileConversions.end(),
+                                                 [](const TileConversion &conversion) { return conversion.converter; }));
+    for (TileConversion &conversion : tileConversions) {
+        if (running >= maxTileConverters)
+            return;
+        if (conversion.converter)
+            continue;
+        conversion.converter =
+            startProgram({textureConverterPath, "-nomips", "-bc1", conversion.pngPath, ddsPathOf(conversion.pngPath)});
+        ++running;
+    }
+}
+
+bool transferFree()
+{
+    return static_cast<int>(ongoingDownloads.size()) < maxTileTransfers;
+}
+
+// The transfer bounds count from here: the easy handle joins the multi
+// handle now, not while the tile waits.
+void startTransfer(MapTile &tile)
+{
+    CURL *curl = curl_easy_init();
+    std::string url = tileUrl(tile.getZoom(), tile.getX(), tile.getY());
+    std::cout << url << '\n';
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    boundTransfer(curl);
+    std::string columnFolder = columnFolderPath(tile.getZoom(), tile.getX());
+    makeMissingFolders(columnFolder);
+    std::string pngPath = columnFolder + "/" + zeroPad(tile.getY(), 6) + ".png";
+    std::cout << pngPath << '\n';
+    std::FILE *file = std::fopen(pngPath.c_str(), "wb");
+    if (file == nullptr) {
+        std::cout << "ERROR: cannot write the tile file " << pngPath << '\n';
+        curl_easy_cleanup(curl);
+        return;
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+    curl_multi_add_handle(curlMultiHandle, curl);
+    ongoingDownloads.push_back(OngoingDownload{tile.getX(), tile.getY(), tile.getZoom(), curl, file, pngPath, &tile});
+    int running = 0;
+    curl_multi_perform(curlMultiHandle, &running);
+    collectFinishedDownloads();
 }
 
 }
@@ -112,28 +236,11 @@ void initDownloads()
 
 void MapTile::download()
 {
-    CURL *curl = curl_easy_init();
-    std::string url = tileUrl(zoom, x, y);
-    std::cout << url << '\n';
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    boundTransfer(curl);
-    std::string columnFolder = columnFolderPath(zoom, x);
-    makeMissingFolders(columnFolder);
-    std::string pngPath = columnFolder + "/" + zeroPad(y, 6) + ".png";
-    std::cout << pngPath << '\n';
-    std::FILE *file = std::fopen(pngPath.c_str(), "wb");
-    if (file == nullptr) {
-        std::cout << "ERROR: cannot write the tile file " << pngPath << '\n';
-        curl_easy_cleanup(curl);
-        return;
-    }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
-    curl_multi_add_handle(curlMultiHandle, curl);
-    ongoingDownloads.push_back(OngoingDownload{x, y, zoom, curl, file, pngPath, this});
-    int running = 0;
-    curl_multi_perform(curlMultiHandle, &running);
-    collectFinishedDownloads();
+    requestGivenUp = false;
+    if (waitingDownloads.empty() && transferFree())
+        startTransfer(*this);
+    else
+        waitingDownloads.push_back(this);
 }
 
 void pollDownloads()
@@ -153,29 +260,31 @@ void pollDownloads()
 
 void collectFinishedDownloads()
 {
-    int queued = 0;
-    while (CURLMsg *message = curl_multi_info_read(curlMultiHandle, &queued)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
-        // The message is gone once its handle is released: read it first.
-        CURL *curl = message->easy_handle;
-        CURLcode result = message->data.result;
-        auto entry = std::find_if(ongoingDownloads.begin(), ongoingDownloads.end(),
-                                  [curl](const OngoingDownload &download) { return download.curl == curl; });
-        if (entry == ongoingDownloads.end())
-            continue;
-        finishDownload(*entry, result);
-        ongoingDownloads.erase(entry);
+    collectFinishedTransfers();
+    collectEndedConversions();
+    startWaitingConversions();
+}
+
+void startWaitingDownloads(const std::set<const MapTile *> &inView)
+{
+    while (!waitingDownloads.empty() && transferFree()) {
+        MapTile *tile = waitingDownloads.front();
+        waitingDownloads.pop_front();
+        if (inView.count(tile) != 0)
+            startTransfer(*tile);
+        else
+            tile->giveUpRequest();
     }
 }
 
 bool downloadsInFlight()
 {
-    return !ongoingDownloads.empty();
+    return !waitingDownloads.empty() || !ongoingDownloads.empty() || !tileConversions.empty();
 }
 
 void shutdownDownloads()
 {
+    waitingDownloads.clear();
     for (const OngoingDownload &download : ongoingDownloads) {
         curl_multi_remove_handle(curlMultiHandle, download.curl);
         curl_easy_cleanup(download.curl);
@@ -184,6 +293,14 @@ void shutdownDownloads()
     ongoingDownloads.clear();
     curl_multi_cleanup(curlMultiHandle);
     curlMultiHandle = nullptr;
+    // The tiles go: a converter that runs is waited for, so that it leaves no
+    // process behind, and what it wrote is left for the next run to load.
+    for (const TileConversion &conversion : tileConversions)
+        if (conversion.converter) {
+            waitForProgram(*conversion.converter);
+            std::remove(conversion.pngPath.c_str());
+        }
+    tileConversions.clear();
 }
 
 size_t writeToFile(char *data, size_t size, size_t count, void *file)

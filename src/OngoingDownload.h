@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <list>
+#include <set>
 #include <string>
 
 #include <curl/curl.h>
@@ -10,8 +11,8 @@
 class MapTile;
 
 // A tile image on its way from the tile server into the cache: the transfer
-// writes the PNG file, which is converted into the tile's DDS file once the
-// transfer is collected. The handles belong to the entry.
+// writes the PNG file, which goes to the converter once the transfer is
+// collected. The handles belong to the entry.
 struct OngoingDownload {
     int x;
     int y;
@@ -22,8 +23,12 @@ struct OngoingDownload {
     MapTile *tile;  // not owned; the tile outlives its download
 };
 
-// The transfers in flight or finished and not collected yet, in the order
-// they were started, all on one multi handle. User interface thread only.
+// A tile's download waits for a transfer, runs as a transfer, then waits for
+// and runs through the converter, each step in the order the downloads came
+// to it. User interface thread only.
+
+// The transfers in flight or finished and not collected yet, at most
+// maxTileTransfers, all on one multi handle.
 extern std::list<OngoingDownload> ongoingDownloads;
 extern CURLM *curlMultiHandle;
 
@@ -32,16 +37,26 @@ void initDownloads();
 // First in every redraw of the map, with its GL context current: advances the
 // transfers as far as they go without waiting, then collects the finished ones.
 void pollDownloads();
-// Collects every finished transfer: converts its PNG file into the tile's
-// DDS file and loads the texture (needs the map's GL context), or reports
-// that the server could not be reached, that the transfer was ended by one
-// of its bounds, that its file was not wholly written, or that it holds an
-// image of more than a tile's size; the PNG file is removed either way.
+// Collects every finished transfer: reports that the server could not be
+// reached, that the transfer failed or was ended by one of its bounds, that
+// its file was not wholly written, that the server answered with another
+// status than 200, or that the file holds an image of more than a tile's
+// size, and removes the PNG file; or else puts the file in line for the
+// converter. Then collects the converters that have ended: loads the
+// texture (needs the map's GL context), or reports the failed conversion and
+// removes its DDS file; and starts the converters next in line, at most
+// maxTileConverters running at once. Never waits for a converter.
 void collectFinishedDownloads();
-// True while any transfer has not been collected.
+// At the end of each walk over the tiles in view: the downloads waiting for
+// a transfer take the free ones in their order. One whose tile is not in
+// view when its turn comes is given up, and the tile asks again once a walk
+// reaches it.
+void startWaitingDownloads(const std::set<const MapTile *> &inView);
+// True while any download waits, transfers or converts.
 bool downloadsInFlight();
 // Once, by the map view's destructor, before the tiles go: drops the
-// transfers still listed, leaving their PNG files for the next run to redo.
+// downloads still listed, leaving the PNG files of those not converted for
+// the next run to redo; waits for the converters that run.
 void shutdownDownloads();
 
 // libcurl's write callback: count items of size bytes into the file, or

@@ -1,14 +1,27 @@
 #ifndef TOLVEX_PROCESS_RUN_H
 #define TOLVEX_PROCESS_RUN_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
-// Runs a program with these arguments, the first being the program (looked
-// up on PATH when it holds no "/"), and waits for it to end. No shell sees
-// the arguments. Its standard output goes to /dev/null, its standard error
-// stays the console's. The exit status, or -1 when it could not be started
-// or did not exit normally.
+// Programs run with these arguments, the first being the program (looked up
+// on PATH when it holds no "/"). No shell sees the arguments. Their standard
+// output goes to /dev/null, their standard error stays the console's. An
+// exit status is -1 when the program could not be started or did not exit
+// normally.
+
+// Starts the program without waiting for it: its process, or -1 when it
+// could not be started. The process must be reaped, by programEnded or
+// waitForProgram.
+long startProgram(const std::vector<std::string> &arguments);
+// Nothing while the process runs; once it has ended, its exit status, and
+// the process is reaped.
+std::optional<int> programEnded(long process);
+// Waits for the process to end and reaps it: its exit status.
+int waitForProgram(long process);
+
+// Starts the program and waits for it to end: its exit status.
 int runAndWait(const std::vector<std::string> &arguments);
 
 #endif

@@ -20,6 +20,8 @@ const char *const title = "Kestrin's Metadata Editor";
 const int mapX = 750, mapY = 560;
 // From the start radius 200, 13 steps forward give 690: level 3.
 const int wheelSteps = 13;
+// Long enough for the tiles to arrive and convert on a busy machine.
+const int patienceSeconds = 60;
 
 // The port of the program's tile server when it lies on this machine; the
 // test program is built with the same settings. 0 otherwise.
@@ -42,7 +44,8 @@ size_t cachedTiles(int zoom)
 }
 
 // The pixel once it has that colour, or as it is when the time is up.
-std::string pixelOnceShown(const std::string &window, int x, int y, const std::string &colour, int seconds = 20)
+std::string pixelOnceShown(const std::string &window, int x, int y, const std::string &colour,
+                           int seconds = patienceSeconds)
 {
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::string pixel = windowPixel(window, x, y);
@@ -100,9 +103,10 @@ TEST_F(MapTilesProgram, aWheelZoomPastLevel3ShowsTheDownloadedTilesAndKeepsThemI
     ASSERT_FALSE(window.empty()) << program.err();
     // No further input: the tiles show as their downloads arrive.
     EXPECT_EQ("#00FF00", pixelOnceShown(window, mapX, mapY, "#00FF00"));
+    // Converted beside the redraws, each tile in its own time.
+    EXPECT_TRUE(eventually([] { return cachedTiles(3) >= 4; }, patienceSeconds)) << cachedTiles(3);
     program.key(window, "Escape");
     EXPECT_EQ(0, program.waitForExit());
-    EXPECT_LE(4u, cachedTiles(3));
     EXPECT_NE(std::string::npos, program.out().find(tileServerBaseUrl + "cycle/3/3/3.png\n"));
     EXPECT_EQ(std::string::npos, program.out().find("curl ERROR"));
 }
@@ -117,7 +121,7 @@ TEST_F(MapTilesProgram, anEndlessTileIsEndedAndLeftOutWhileTheOthersShowAndThenT
     ASSERT_FALSE(window.empty()) << program.err();
     EXPECT_EQ("#00FF00", pixelOnceShown(window, mapCentreX - offset, mapCentreY + offset, "#00FF00"));
     // Idle: a whole second in which the program uses next to no processor time.
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(patienceSeconds);
     double busySeconds = 1;
     while (busySeconds > 0.05 && std::chrono::steady_clock::now() < giveUp) {
         double before = program.cpuSeconds();
@@ -125,6 +129,7 @@ TEST_F(MapTilesProgram, anEndlessTileIsEndedAndLeftOutWhileTheOthersShowAndThenT
         busySeconds = program.cpuSeconds() - before;
     }
     EXPECT_LE(busySeconds, 0.05) << "the program stayed busy";
+    EXPECT_TRUE(eventually([&] { return !server->hungUp().empty(); }, patienceSeconds));
     EXPECT_EQ(std::vector<std::string>{"/cycle/3/4/3.png"}, server->hungUp());
     EXPECT_EQ("#000000", windowPixel(window, mapCentreX + offset, mapCentreY - offset));
     program.key(window, "Escape");
@@ -185,8 +190,9 @@ TEST_F(MapTilesProgram, oversizedTilesStayBlankWhetherCachedOrDownloadedAndThePr
         std::vector<std::string> paths = server->answered();
         return std::find(paths.begin(), paths.end(), refusedPath) != paths.end();
     };
-    ASSERT_TRUE(eventually(answered, 20)) << "the large tile was never sent";
-    ASSERT_TRUE(eventually([&] { return !fileExists(refusedFiles + ".png"); }, 20)) << "it was never collected";
+    ASSERT_TRUE(eventually(answered, patienceSeconds)) << "the large tile was never sent";
+    ASSERT_TRUE(eventually([&] { return !fileExists(refusedFiles + ".png"); }, patienceSeconds))
+        << "it was never collected";
     EXPECT_EQ("#000000", windowPixel(window, 691, 627));
     EXPECT_EQ("#00FF00", windowPixel(window, 809, 507));
     EXPECT_TRUE(program.running());

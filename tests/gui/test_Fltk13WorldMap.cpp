@@ -550,17 +550,17 @@ TEST(Fltk13WorldMapTiles, cachedTilesShowAndShowAgainInANewContext)
 
 namespace {
 
-// The map as above, with a tile server on 127.0.0.1 that serves the lime
-// tiles of the first rows of level 5, all that a view of the north pole at
-// that level reaches.
+// The map as above, with a tile server on 127.0.0.1 that serves lime tiles
+// for every tile of levels 3 to 5.
 class Fltk13WorldMapServedTest : public Fltk13WorldMapTest {
 protected:
     void SetUp() override
     {
         writeSolidPng(served / "lime.png", 256, "lime");
-        for (int x = 0; x < 32; ++x)
-            for (int y = 0; y < 8; ++y)
-                std::filesystem::copy_file(served / "lime.png", servedTilePath(served.path(), 5, x, y));
+        for (int zoom = 3; zoom <= 5; ++zoom)
+            for (int x = 0; x < 1 << zoom; ++x)
+                for (int y = 0; y < 1 << zoom; ++y)
+                    std::filesystem::copy_file(served / "lime.png", servedTilePath(served.path(), zoom, x, y));
         savedServer = tileServerBaseUrl;
         tileServerBaseUrl = server.baseUrl();
         // 160 tiles at once on a busy machine: no transfer bound may end one.
@@ -576,6 +576,43 @@ protected:
         tileServerBaseUrl = savedServer;
         tileConnectSeconds = savedConnectSeconds;
         tileLowSpeedSeconds = savedLowSpeedSeconds;
+    }
+
+    // Runs the event loop, without input, until every download is collected.
+    void runUntilCollected()
+    {
+        OutputCapture downloads;
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (downloadsInFlight() && std::chrono::steady_clock::now() < giveUp)
+            Fl::wait(0.05);
+        downloads.stop();
+        std::string out = downloads.out();
+        for (size_t at = out.find("ERROR"); at != std::string::npos; at = out.find("ERROR", at + 1))
+            ADD_FAILURE() << out.substr(at, out.find('\n', at) - at);
+        ASSERT_FALSE(downloadsInFlight()) << server.answered().size() << " tiles answered in time";
+    }
+
+    // The tiles of the current view, and the paths of their images on the server.
+    std::vector<TilePosition> tilesInView() const
+    {
+        return map.getTileLevel(map.getLevel())
+            ->visibleTiles(map.w(), map.h(), map.getRadius(), map.getLongitude(), map.getLatitude());
+    }
+
+    std::vector<std::string> servedPaths(int zoom, const std::vector<TilePosition> &tiles) const
+    {
+        std::vector<std::string> paths;
+        for (const TilePosition &tile : tiles)
+            paths.push_back(tileUrl(zoom, tile.x, tile.y).substr(server.baseUrl().size() - 1));
+        return paths;
+    }
+
+    void expectAllShown(const std::vector<TilePosition> &tiles) const
+    {
+        for (const TilePosition &position : tiles) {
+            MapTile *tile = map.getTileLevel(map.getLevel())->findTile(position.x, position.y);
+            EXPECT_TRUE(tile != nullptr && tile->hasTexture()) << position.x << ", " << position.y;
+        }
     }
 
     TempFolder served;
@@ -598,15 +635,7 @@ TEST_F(Fltk13WorldMapServedTest, overThePoleAtLevel5EveryPixelOfTheSquareShowsIt
     ASSERT_EQ(5, map.getLevel());
     ASSERT_EQ(90, map.getLatitude());
     drawFrame();
-    OutputCapture downloads;
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (downloadsInFlight() && std::chrono::steady_clock::now() < giveUp)
-        Fl::wait(0.05);
-    downloads.stop();
-    std::string out = downloads.out();
-    for (size_t at = out.find("curl"); at != std::string::npos; at = out.find("curl", at + 1))
-        ADD_FAILURE() << out.substr(at, out.find('\n', at) - at);
-    ASSERT_FALSE(downloadsInFlight()) << server.answered().size() << " tiles answered in time";
+    runUntilCollected();
     drawFrame();
     std::vector<Rgba> pixels = readPixels(0, 0, viewWidth, viewHeight);
     // Inside the square's edge by more than the flat tiles' sag.
@@ -628,4 +657,54 @@ TEST_F(Fltk13WorldMapServedTest, overThePoleAtLevel5EveryPixelOfTheSquareShowsIt
         }
     EXPECT_EQ(0, blackPixels) << "of " << onTiles << " pixels on tiles, black:" << firstBlack.str();
     EXPECT_LT(viewWidth * viewHeight / 2, onTiles);
+}
+
+// Every answer waits while the wheel passes levels 3 and 4 and the view goes
+// away to the other side of the globe and back: the tiles of the view it
+// stops at are fetched first, six at a time, and none of the views passed.
+// Those come again once the view returns to them.
+TEST_F(Fltk13WorldMapServedTest, atMostSixTransfersAtATimeFetchTheViewWhereTheMapStopsAndThoseItReturnsTo)
+{
+    std::vector<std::string> everyTile;
+    for (int zoom = 3; zoom <= 5; ++zoom)
+        for (int x = 0; x < 1 << zoom; ++x)
+            for (int y = 0; y < 1 << zoom; ++y)
+                everyTile.push_back(tileUrl(zoom, x, y).substr(server.baseUrl().size() - 1));
+    for (const std::string &path : everyTile)
+        server.holdBack(path);
+    for (int step = 0; step < 13; ++step)
+        wheel(map, -1);
+    ASSERT_EQ(3, map.getLevel());
+    drawFrame();
+    std::vector<std::string> firstSix = servedPaths(3, tilesInView());
+    ASSERT_LT(6u, firstSix.size());
+    firstSix.resize(6);
+    for (int step = 13; step < 28; ++step) {
+        wheel(map, -1);
+        drawFrame();
+    }
+    ASSERT_EQ(5, map.getLevel());
+    dragBy(map, {{-2000, 0}});
+    drawFrame();
+    std::vector<TilePosition> away = tilesInView();
+    dragBy(map, {{2000, 0}});
+    drawFrame();
+    std::vector<TilePosition> stop = tilesInView();
+    for (const std::string &path : everyTile)
+        server.release(path);
+    runUntilCollected();
+    expectAllShown(stop);
+    std::vector<std::string> expected = firstSix, stopPaths = servedPaths(5, stop), requested = server.requests();
+    expected.insert(expected.end(), stopPaths.begin(), stopPaths.end());
+    std::sort(expected.begin(), expected.end());
+    std::sort(requested.begin(), requested.end());
+    EXPECT_EQ(expected, requested);
+    EXPECT_GE(6, server.mostConnectionsAtOnce());
+
+    dragBy(map, {{-2000, 0}});
+    drawFrame();
+    runUntilCollected();
+    expectAllShown(away);
+    EXPECT_EQ(expected.size() + away.size(), server.requests().size());
+    EXPECT_GE(6, server.mostConnectionsAtOnce());
 }

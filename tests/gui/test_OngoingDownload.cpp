@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <sys/resource.h>
@@ -17,13 +18,23 @@
 #include "MapSettings.h"
 #include "MapTile.h"
 #include "OngoingDownload.h"
+#include "ProgramRun.h"
+#include "Programs.h"
 #include "TestFiles.h"
 #include "TileServer.h"
 #include "TileView.h"
+#include "TxOpenGLTex.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Long enough for what a test waits for, downloads and converters among it,
+// on a busy machine; a wait that lasts it has failed.
+const int patienceSeconds = 90;
+// The longest the event loop sleeps in one go: only when no redraw is asked
+// for does a wait last that long.
+const double longestSleepSeconds = 20;
 
 const char *const couldNotConnect = "curl ERROR: couldn't connect (check internet connection and firewall?)\n";
 
@@ -57,13 +68,13 @@ double threadCpuSeconds()
 // Waits as the event loop waits, until a timeout or an event comes; with no
 // input, only the redraws asked for end a wait. Runs until every download is
 // collected or the time is up; the longest wait.
-Clock::duration runUntilCollected(int seconds)
+Clock::duration runUntilCollected()
 {
-    auto giveUp = Clock::now() + std::chrono::seconds(seconds);
+    auto giveUp = Clock::now() + std::chrono::seconds(patienceSeconds);
     Clock::duration longestWait{};
     while (downloadsInFlight() && Clock::now() < giveUp) {
         Clock::time_point start = Clock::now();
-        Fl::wait(5);
+        Fl::wait(longestSleepSeconds);
         longestWait = std::max(longestWait, Clock::now() - start);
     }
     return longestWait;
@@ -103,6 +114,7 @@ protected:
         savedServer = tileServerBaseUrl;
         savedConverter = textureConverterPath;
         savedBounds = {maxTileBytes, tileConnectSeconds, tileLowSpeedBytesPerSecond, tileLowSpeedSeconds};
+        savedRunning = {maxTileTransfers, maxTileConverters};
         mapCacheDir = cache.path() + "/";
         tileServerBaseUrl = server.baseUrl();
         initDownloads();
@@ -118,6 +130,8 @@ protected:
         tileConnectSeconds = savedBounds[1];
         tileLowSpeedBytesPerSecond = savedBounds[2];
         tileLowSpeedSeconds = savedBounds[3];
+        maxTileTransfers = savedRunning[0];
+        maxTileConverters = savedRunning[1];
     }
 
     void serveTile(int zoom, int x, int y, const std::string &colour)
@@ -125,21 +139,28 @@ protected:
         writeSolidPng(servedTilePath(served.path(), zoom, x, y), 256, colour);
     }
 
-    // Polls as the map's redraws do, until every download is collected.
-    void pollUntilCollected(int seconds = 10)
+    // Polls as the map's redraws do, until the condition holds or the time
+    // is up; whether it held.
+    bool pollUntil(const std::function<bool()> &condition)
     {
-        auto giveUp = Clock::now() + std::chrono::seconds(seconds);
-        while (downloadsInFlight() && Clock::now() < giveUp) {
+        auto giveUp = Clock::now() + std::chrono::seconds(patienceSeconds);
+        while (!condition() && Clock::now() < giveUp) {
             pollDownloads();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        EXPECT_FALSE(downloadsInFlight()) << "a download was never collected";
+        return condition();
+    }
+
+    // Polls until every download is collected.
+    void pollUntilCollected()
+    {
+        EXPECT_TRUE(pollUntil([] { return !downloadsInFlight(); })) << "a download was never collected";
     }
 
     // Advances the transfers without collecting them, until only this many run.
     void performUntilRunning(int transfers)
     {
-        auto giveUp = Clock::now() + std::chrono::seconds(10);
+        auto giveUp = Clock::now() + std::chrono::seconds(patienceSeconds);
         int running = -1;
         while (running != transfers && Clock::now() < giveUp) {
             curl_multi_perform(curlMultiHandle, &running);
@@ -175,6 +196,7 @@ protected:
     TileServer server{served.path()};
     std::string savedCache, savedServer, savedConverter;
     std::vector<long> savedBounds;
+    std::vector<int> savedRunning;
 };
 
 }
@@ -185,7 +207,8 @@ TEST_F(TileDownloadTest, tilesComingIntoViewAreFetchedAndShownWithoutFurtherInpu
         serveTile(3, tile.x, tile.y, tile.colour);
     OutputCapture output;
     TileView view(3, 400, 400, 1000);
-    EXPECT_LT(runUntilCollected(10), std::chrono::seconds(1)) << "the event loop slept while downloads were in flight";
+    EXPECT_LT(runUntilCollected(), std::chrono::duration<double>(longestSleepSeconds / 2))
+        << "the event loop slept while downloads were in flight";
     IdleSpell idle = idleSpell(view);
     output.stop();
     ASSERT_FALSE(downloadsInFlight());
@@ -252,21 +275,103 @@ TEST_F(TileDownloadTest, aFinishedTransferIsCollectedByThePollWithoutAnotherRequ
     EXPECT_FALSE(downloadsInFlight());
 }
 
-TEST_F(TileDownloadTest, aTileTheServerDoesNotHaveStaysBlankAndLeavesNoFileBehind)
+// Answers that are no tile, each to a tile of its own, all at once: each is
+// a failed download with one line, and never reaches the converter.
+TEST_F(TileDownloadTest, anAnswerOtherThanATileIsAFailedDownloadWithOneLineAndNoConverter)
 {
+    struct Answer {
+        std::string name, response, reason;
+    };
+    const std::string htmlPage = "<html><body><h1>403 Forbidden</h1></body></html>";
+    const std::vector<Answer> answers = {
+        {"the server has no such tile", "", "ERROR: HTTP status 404"},
+        {"a server error",
+         "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+         "ERROR: HTTP status 500"},
+        {"an HTML error page",
+         "HTTP/1.1 403 Forbidden\r\nContent-Type: text/html\r\nContent-Length: " +
+             std::to_string(htmlPage.size()) + "\r\nConnection: close\r\n\r\n" + htmlPage,
+         "ERROR: HTTP status 403"},
+        {"a redirect to itself",
+         "HTTP/1.1 302 Found\r\nLocation: /cycle/4/3/5.png\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+         "ERROR: HTTP status 302"},
+        {"a connection closed without an answer", "",
+         "curl ERROR: Server returned nothing (no headers, no data)"},
+    };
     std::string log = recordingConverter();
+    int count = static_cast<int>(answers.size());
+    // The first is left to the server, which has no such file.
+    for (int x = 1; x < count; ++x)
+        server.answerWith("/cycle/4/" + std::to_string(x) + "/5.png", answers[x].response);
     OutputCapture output;
-    MapTile tile(3, 1, 2);
-    tile.download();
+    std::vector<std::unique_ptr<MapTile>> tiles;
+    for (int x = 0; x < count; ++x) {
+        tiles.push_back(std::make_unique<MapTile>(4, x, 5));
+        tiles.back()->download();
+    }
     pollUntilCollected();
     output.stop();
-    EXPECT_EQ(std::vector<std::string>{"/cycle/3/1/2.png"}, server.answered());
-    EXPECT_FALSE(tile.hasTexture());
-    EXPECT_FALSE(fileExists(pngPath(3, 1, 2)));
-    EXPECT_FALSE(fileExists(ddsPath(3, 1, 2)));
-    EXPECT_EQ(std::string::npos, output.out().find("curl ERROR"));
-    std::vector<std::string> converted = {"-nomips", "-bc1", pngPath(3, 1, 2), ddsPath(3, 1, 2)};
-    EXPECT_EQ(converted, lines(fileContent(log)));
+    for (int x = 0; x < count; ++x) {
+        const std::string &name = answers[x].name;
+        std::string url = " (" + tileUrl(4, x, 5) + ")";
+        EXPECT_EQ(1u, occurrences(output.out(), url)) << name << "\n" << output.out();
+        EXPECT_EQ(1u, occurrences(output.out(), answers[x].reason + url + "\n")) << name << "\n" << output.out();
+        EXPECT_FALSE(tiles[x]->hasTexture()) << name;
+        EXPECT_FALSE(fileExists(pngPath(4, x, 5))) << name;
+        EXPECT_FALSE(fileExists(ddsPath(4, x, 5))) << name;
+    }
+    EXPECT_EQ(static_cast<size_t>(count), server.answered().size());
+    EXPECT_FALSE(fileExists(log)) << "the converter ran on " << fileContent(log);
+}
+
+namespace {
+
+// A converter that fails in its own way, and the line that tells of it.
+struct FailingConverter {
+    std::string name;
+    std::string script;  // "" for a converter that does not exist
+    std::string reason;
+};
+
+}
+
+// The tile is then blank like that of any failed download, and whatever the
+// converter wrote is gone, so that the next run downloads the tile again.
+TEST_F(TileDownloadTest, aFailedConversionLeavesNoDdsFileAndOneLineNamingTheTile)
+{
+    const std::vector<FailingConverter> converters = {
+        {"ends with an error", "printf 'DDS ' > \"$4\"; exit 3", "ERROR: the tile converter failed with status 3"},
+        {"writes an empty file", ": > \"$4\"", "ERROR: the tile converter left no DDS file that loads"},
+        {"writes half the file", "/usr/bin/nvcompress \"$@\" && truncate -s 16000 \"$4\"",
+         "ERROR: the tile converter left no DDS file that loads"},
+        {"is not there", "", "ERROR: cannot start the tile converter " + (tools / "missing")},
+        {"gets a page that is no image", "exec /usr/bin/nvcompress \"$@\"",
+         "ERROR: the tile converter failed with status 1"},
+    };
+    const std::string htmlPage = "<html><body>Please sign in</body></html>";
+    server.answerWith("/cycle/6/4/20.png", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                               std::to_string(htmlPage.size()) + "\r\n\r\n" + htmlPage);
+    for (int x = 0; x < static_cast<int>(converters.size()); ++x) {
+        const FailingConverter &converter = converters[x];
+        serveTile(6, x, 20, "red");
+        textureConverterPath = tools / "missing";
+        if (!converter.script.empty()) {
+            textureConverterPath = tools / ("converter" + std::to_string(x));
+            writeTextFile(textureConverterPath, "#!/bin/sh\n" + converter.script + "\n");
+            chmod(textureConverterPath.c_str(), 0755);
+        }
+        OutputCapture output;
+        MapTile tile(6, x, 20);
+        tile.download();
+        pollUntilCollected();
+        output.stop();
+        std::vector<std::string> expected = {ddsPath(6, x, 20), tileUrl(6, x, 20), pngPath(6, x, 20),
+                                             converter.reason + " (" + tileUrl(6, x, 20) + ")"};
+        EXPECT_EQ(expected, lines(output.out())) << converter.name;
+        EXPECT_FALSE(tile.hasTexture()) << converter.name;
+        EXPECT_FALSE(fileExists(ddsPath(6, x, 20))) << converter.name;
+        EXPECT_FALSE(fileExists(pngPath(6, x, 20))) << converter.name;
+    }
 }
 
 TEST_F(TileDownloadTest, aServerWhereNothingListensIsReportedOnceAndNothingIsConverted)
@@ -285,8 +390,11 @@ TEST_F(TileDownloadTest, aServerWhereNothingListensIsReportedOnceAndNothingIsCon
     EXPECT_FALSE(tile.hasTexture());
 }
 
+// One converter at a time, so that the converters' order is the order of
+// collection.
 TEST_F(TileDownloadTest, finishedTransfersAreCollectedInTheOrderLibcurlReportsThem)
 {
+    maxTileConverters = 1;
     std::string log = recordingConverter();
     serveTile(3, 1, 1, "red");
     serveTile(3, 2, 2, "lime");
@@ -300,14 +408,60 @@ TEST_F(TileDownloadTest, finishedTransfersAreCollectedInTheOrderLibcurlReportsTh
     server.release("/cycle/3/1/1.png");
     performUntilRunning(0);
     third.download();
+    pollUntilCollected();
     EXPECT_TRUE(answered.hasTexture());
     EXPECT_TRUE(held.hasTexture());
+    EXPECT_TRUE(third.hasTexture());
     std::vector<std::string> converted = lines(fileContent(log));
-    ASSERT_LE(8u, converted.size());
+    ASSERT_EQ(12u, converted.size());
     EXPECT_EQ(pngPath(3, 2, 2), converted[2]);
     EXPECT_EQ(pngPath(3, 1, 1), converted[6]);
+    EXPECT_EQ(pngPath(3, 5, 5), converted[10]);
+}
+
+// The converters wait, each until the test lets it go on: the polls go on
+// meanwhile, and no more converters run than the bound.
+TEST_F(TileDownloadTest, convertersRunBesideThePollsAtMostTwoAtOnceAndTheirTilesShowOnceTheyHaveEnded)
+{
+    ASSERT_EQ(2, maxTileConverters);
+    std::string log = tools / "converter.log", goOn = tools / "go-on";
+    // Each waits for go-on, half a minute at most: code that waited for its
+    // converter would get it back then and fail the test, not hang.
+    writeTextFile(tools / "converter", "#!/bin/sh\necho \"start $3\" >> '" + log + "'\ni=0\n"
+                                       "while [ ! -e '" + goOn + "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done\n"
+                                       "echo \"end $3\" >> '" + log + "'\nexec /usr/bin/nvcompress \"$@\"\n");
+    chmod((tools / "converter").c_str(), 0755);
+    textureConverterPath = tools / "converter";
+    std::vector<std::unique_ptr<MapTile>> tiles;
+    OutputCapture quiet;
+    for (int x = 0; x < 3; ++x) {
+        serveTile(4, x, 6, "blue");
+        tiles.push_back(std::make_unique<MapTile>(4, x, 6));
+        tiles.back()->download();
+    }
+    auto started = [&] { return occurrences(fileContent(log), "start "); };
+    ASSERT_TRUE(pollUntil([&] { return ongoingDownloads.empty() && fileExists(log) && started() >= 2; }))
+        << "the polls waited for a converter: " << (fileExists(log) ? fileContent(log) : "");
+    EXPECT_EQ(2u, started()) << fileContent(log);
+    EXPECT_EQ(0u, occurrences(fileContent(log), "end ")) << fileContent(log);
+    EXPECT_TRUE(downloadsInFlight());
+    for (const auto &tile : tiles)
+        EXPECT_FALSE(tile->hasTexture());
+
+    writeTextFile(goOn, "");
     pollUntilCollected();
-    EXPECT_TRUE(third.hasTexture());
+    quiet.stop();
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_TRUE(tiles[x]->hasTexture()) << x;
+        EXPECT_FALSE(fileExists(pngPath(4, x, 6))) << x;
+    }
+    int running = 0, mostRunning = 0;
+    for (const std::string &line : lines(fileContent(log))) {
+        running += line.compare(0, 6, "start ") == 0 ? 1 : -1;
+        mostRunning = std::max(mostRunning, running);
+    }
+    EXPECT_EQ(2, mostRunning) << fileContent(log);
+    EXPECT_EQ(3u, started());
 }
 
 TEST_F(TileDownloadTest, aPngFileThatCannotBeWrittenGivesTheDownloadUpWithOneLine)
@@ -449,10 +603,11 @@ TEST_P(EndedTransferTest, endsAsAFailedDownloadWhileTheOtherTilesOfTheViewAreSho
     server.answerBadly(badPath, GetParam().answer);
     OutputCapture output;
     TileView view(3, 400, 400, 1000);
-    runUntilCollected(tileLowSpeedSeconds + 10);
+    runUntilCollected();
     IdleSpell idle = idleSpell(view);
     output.stop();
     ASSERT_FALSE(downloadsInFlight()) << "a transfer was never ended";
+    EXPECT_TRUE(eventually([&] { return !server.hungUp().empty(); }, patienceSeconds));
     EXPECT_EQ(std::vector<std::string>{badPath}, server.hungUp()) << "the program did not end the transfer";
     EXPECT_EQ(0, idle.redraws) << "redraws went on with no download left";
     EXPECT_LT(idle.cpuSeconds, 0.05);
@@ -483,9 +638,113 @@ TEST_F(TileDownloadTest, anEndlessBodyIsCutAtTheTileSizeLimit)
     tile.download();
     pollUntilCollected();
     quiet.stop();
+    // The server's thread sees the hang-up in its own time.
+    EXPECT_TRUE(eventually([&] { return !server.hungUp().empty(); }, patienceSeconds));
     EXPECT_EQ(std::vector<std::string>{"/cycle/3/2/5.png"}, server.hungUp());
     EXPECT_LE(maxTileBytes, server.badBodyBytes("/cycle/3/2/5.png")) << "ended before the limit";
     EXPECT_FALSE(fileExists(pngPath(3, 2, 5)));
+}
+
+// The first three tiles of the view are never answered and end by the
+// low-speed bound; the fourth waits for a free transfer as long as that
+// bound, and arrives once its own transfer has started.
+TEST_F(TileDownloadTest, aTileWaitsForAFreeTransferAndItsBoundsCountFromItsStart)
+{
+    maxTileTransfers = 3;
+    tileLowSpeedSeconds = 2;
+    for (const ColouredTile &tile : equatorTiles)
+        serveTile(3, tile.x, tile.y, tile.colour);
+    for (int i = 0; i < 3; ++i)
+        server.answerBadly(tileUrl(3, equatorTiles[i].x, equatorTiles[i].y).substr(server.baseUrl().size() - 1),
+                           BadAnswer::silence);
+    const ColouredTile &last = equatorTiles[3];
+    OutputCapture output;
+    TileView view(3, 400, 400, 1000);
+    runUntilCollected();
+    output.stop();
+    ASSERT_FALSE(downloadsInFlight());
+    EXPECT_GE(3, server.mostConnectionsAtOnce());
+    // Its request is sent once the first of the others has ended.
+    size_t firstEnded = std::string::npos;
+    for (int i = 0; i < 3; ++i) {
+        size_t ended = output.out().find("curl ERROR: Timeout was reached (" +
+                                         tileUrl(3, equatorTiles[i].x, equatorTiles[i].y) + ")\n");
+        EXPECT_NE(std::string::npos, ended) << output.out();
+        firstEnded = std::min(firstEnded, ended);
+    }
+    EXPECT_LT(firstEnded, output.out().find(tileUrl(3, last.x, last.y) + "\n")) << output.out();
+    EXPECT_EQ(3u, occurrences(output.out(), "ERROR"));
+    EXPECT_TRUE(view.level().findTile(last.x, last.y)->hasTexture());
+    view.make_current();
+    EXPECT_EQ(last.pixel, pixelAt(view, last.longitude, last.latitude));
+}
+
+namespace {
+
+// A tmpfs of 150 KiB, room for four tiles' DDS files, mounted on a folder of
+// its own while the object lives; only root may mount it.
+class SmallDisk {
+public:
+    SmallDisk() : mounted(runProgram({"mount", "-t", "tmpfs", "-o", "size=150k", "tmpfs", folder.path()}) == 0) {}
+    ~SmallDisk()
+    {
+        if (mounted)
+            runProgram({"umount", folder.path()});
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    TempFolder folder;
+    const bool mounted;
+};
+
+std::vector<std::string> filesEndingIn(const std::string &folder, const std::string &extension)
+{
+    std::vector<std::string> found;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == extension)
+            found.push_back(entry.path());
+    return found;
+}
+
+}
+
+// The cache fills up while tiles arrive and convert: every tile is then
+// either shown from a whole DDS file or blank with one line that names it,
+// whether its PNG or its DDS file found the disk full.
+TEST_F(TileDownloadTest, aFullDiskLeavesNoEmptyOrHalfWrittenDdsFileAndOneLinePerFailedTile)
+{
+    SmallDisk disk;
+    if (!disk.mounted)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (mounting needs root)";
+    mapCacheDir = disk.folder.path() + "/";
+    const int zoom = 4, side = 600;
+    const double radius = 2000;
+    std::vector<TilePosition> inView = MapTileLevel(zoom).visibleTiles(side, side, radius, 0, 0);
+    ASSERT_LT(8u, inView.size());
+    writeSolidPng(tools / "red.png", 256, "red");
+    for (const TilePosition &tile : inView)
+        std::filesystem::copy_file(tools / "red.png", servedTilePath(served.path(), zoom, tile.x, tile.y));
+    OutputCapture output;
+    {
+        TileView view(zoom, side, side, radius);
+        runUntilCollected();
+        output.stop();
+        ASSERT_FALSE(downloadsInFlight());
+        int shown = 0, failed = 0;
+        for (const TilePosition &position : inView) {
+            MapTile *tile = view.level().findTile(position.x, position.y);
+            std::string url = " (" + tileUrl(zoom, position.x, position.y) + ")\n";
+            EXPECT_EQ(tile->hasTexture() ? 0u : 1u, occurrences(output.out(), url)) << url << output.out();
+            EXPECT_EQ(tile->hasTexture(), fileExists(ddsPath(zoom, position.x, position.y))) << url;
+            (tile->hasTexture() ? shown : failed) += 1;
+        }
+        EXPECT_LT(0, shown);
+        EXPECT_LT(0, failed) << "the disk never filled";
+    }
+    for (const std::string &dds : filesEndingIn(disk.folder.path(), ".dds"))
+        EXPECT_NE(nullptr, loadDDS(dds.c_str())) << dds << " of " << std::filesystem::file_size(dds) << " bytes";
+    EXPECT_EQ(std::vector<std::string>{}, filesEndingIn(disk.folder.path(), ".png"));
 }
 
 TEST_F(TileDownloadTest, aServerThatNeverCompletesTheConnectionIsGivenUpAfterTheConnectTime)
@@ -497,7 +756,7 @@ TEST_F(TileDownloadTest, aServerThatNeverCompletesTheConnectionIsGivenUpAfterThe
     OutputCapture output;
     MapTile tile(5, 3, 7);
     tile.download();
-    pollUntilCollected(tileConnectSeconds + 5);
+    pollUntilCollected();
     output.stop();
     EXPECT_NE(std::string::npos, output.out().find("curl ERROR: Timeout was reached (" + tileUrl(5, 3, 7) + ")\n"))
         << output.out();

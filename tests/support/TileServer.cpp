@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -113,8 +114,8 @@ TileServer::~TileServer()
 {
     stopping = true;
     thread.join();
-    for (std::thread &badAnswer : badAnswers)
-        badAnswer.join();
+    for (std::thread &connection : connections)
+        connection.join();
     for (const Waiting &request : waiting)
         close(request.connection);
     close(listener);
@@ -155,11 +156,32 @@ void TileServer::serve()
         pollfd listening{listener, POLLIN, 0};
         if (poll(&listening, 1, pollMilliseconds) > 0) {
             int connection = accept(listener, nullptr, nullptr);
-            if (connection >= 0)
-                take(connection);
+            if (connection >= 0) {
+                std::lock_guard<std::mutex> guard(lock);
+                mostOpen = std::max(mostOpen, ++openConnections);
+                connections.emplace_back([this, connection] { take(connection); });
+            }
         }
         answerReleased();
     }
+}
+
+int TileServer::mostConnectionsAtOnce() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return mostOpen;
+}
+
+void TileServer::answerWith(const std::string &path, const std::string &response)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    cannedAnswers[path] = response;
+}
+
+void TileServer::answering()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    --openConnections;
 }
 
 void TileServer::answerBadly(const std::string &path, BadAnswer how)
@@ -189,7 +211,8 @@ void TileServer::take(int connection)
     auto bad = badPaths.find(path);
     if (bad != badPaths.end()) {
         BadAnswer how = bad->second;
-        badAnswers.emplace_back([this, connection, path, how] { keepAnsweringBadly(connection, path, how); });
+        guard.unlock();
+        keepAnsweringBadly(connection, path, how);
         return;
     }
     if (heldPaths.count(path) != 0) {
@@ -217,20 +240,33 @@ void TileServer::answerReleased()
 
 void TileServer::answer(int connection, const std::string &path)
 {
-    std::string file = folder + path;
-    bool found = path.find("..") == std::string::npos && fileExists(file);
-    std::string body = found ? fileContent(file) : "<html><body>404 Not Found</body></html>\n";
-    std::string head = std::string(found ? "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
-                                         : "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n") +
-                       "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-    sendAll(connection, head + body);
+    answering();
+    std::optional<std::string> canned;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto found = cannedAnswers.find(path);
+        if (found != cannedAnswers.end())
+            canned = found->second;
+    }
+    sendAll(connection, canned ? *canned : fileAnswer(path));
     close(connection);
     std::lock_guard<std::mutex> guard(lock);
     done.push_back(path);
 }
 
+std::string TileServer::fileAnswer(const std::string &path) const
+{
+    std::string file = folder + path;
+    bool found = path.find("..") == std::string::npos && fileExists(file);
+    std::string body = found ? fileContent(file) : "<html><body>404 Not Found</body></html>\n";
+    return std::string(found ? "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
+                             : "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n") +
+           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
 void TileServer::keepAnsweringBadly(int connection, const std::string &path, BadAnswer how)
 {
+    answering();
     if (how == BadAnswer::announcedHugeBody)
         sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 209715200\r\n\r\n");
     else if (how != BadAnswer::silence)

@@ -9,10 +9,11 @@
 #include <thread>
 #include <vector>
 
-// An HTTP server on 127.0.0.1, on a thread of the test, that serves the files
+// An HTTP server on 127.0.0.1, on threads of the test, that serves the files
 // of a folder: GET /cycle/3/4/2.png answers the file folder/cycle/3/4/2.png,
-// or 404 when there is none. One request per connection, closed after the
-// answer. Stopped and its port closed when the object goes.
+// or 404 when there is none. Every connection is taken at once and served on
+// a thread of its own; one request per connection, closed after the answer.
+// Stopped and its port closed when the object goes.
 class TileServer {
 public:
     // port 0: a free port that the system picks.
@@ -34,6 +35,13 @@ public:
     // answered.
     std::vector<std::string> requests() const;
     std::vector<std::string> answered() const;
+    // The most connections open at once so far, each counted from its
+    // taking until its answer begins.
+    int mostConnectionsAtOnce() const;
+
+    // Requests for this path are answered with these bytes, head and body
+    // (none at all for ""), and the connection is closed.
+    void answerWith(const std::string &path, const std::string &response);
 
     // What a server may do instead of sending a tile.
     enum class BadAnswer {
@@ -43,8 +51,8 @@ public:
         silence,            // the request is taken and never answered
         dripping,           // a 200 answer whose body comes one byte a second
     };
-    // Requests for this path are answered so, each on a thread of its own,
-    // until the client hangs up or the server goes.
+    // Requests for this path are answered so until the client hangs up or
+    // the server goes.
     void answerBadly(const std::string &path, BadAnswer how);
     // The paths of the bad answers whose client has hung up, in that order,
     // and the bytes of body sent in bad answers to this path.
@@ -59,8 +67,12 @@ private:
 
     void serve();
     void take(int connection);
+    // The connection no longer counts as open: its answer begins.
+    void answering();
     void answer(int connection, const std::string &path);
     void answerReleased();
+    // The file's answer: the file with 200, or 404.
+    std::string fileAnswer(const std::string &path) const;
     void keepAnsweringBadly(int connection, const std::string &path, BadAnswer how);
     bool sendBadBody(int connection, const std::string &path, size_t bytes);
 
@@ -73,9 +85,11 @@ private:
     std::vector<Waiting> waiting;
     std::vector<std::string> requested, done;
     std::map<std::string, BadAnswer> badPaths;
+    std::map<std::string, std::string> cannedAnswers;
+    int openConnections = 0, mostOpen = 0;
+    std::vector<std::thread> connections;
     std::map<std::string, long long> badBytes;
     std::vector<std::string> hungUpPaths;
-    std::vector<std::thread> badAnswers;
     std::thread thread;
 };
 
