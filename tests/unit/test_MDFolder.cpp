@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <grp.h>
 #include <pwd.h>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "FileSystemFaults.h"
@@ -71,10 +73,19 @@ void answerFallocateWith(int error)
 }
 
 // Ends a child process: exit status 0 when the save succeeded, 1 when it
-// reported its failure.
+// reported its failure. It ends at once, without exit handlers, which could
+// make file calls that a fault set in the child no longer answers.
 void exitWithSaveResult(MDFolder &folder)
 {
-    std::exit(folder.save() ? 0 : 1);
+    std::_Exit(folder.save() ? 0 : 1);
+}
+
+// In a child process: the nth read, write, sync or truncate of the file at
+// path fails with error.
+void failFileStep(const std::string &path, int nth, int error)
+{
+    if (!makeFileCallFail(path, fileRead | fileWrite | fileSync | fileTruncate, nth, error))
+        std::_Exit(3);
 }
 
 class MDFolderTest : public testing::Test {
@@ -493,6 +504,13 @@ struct GrowingDatabase {
     // opens it with the note set.
     std::unique_ptr<MDFolder> open(const std::string &folder, const InPlaceRoad &road) const
     {
+        auto opened = openUnchanged(folder, road);
+        opened->findFile("b.jpg")->setProperty("note", note, false);
+        return opened;
+    }
+
+    std::unique_ptr<MDFolder> openUnchanged(const std::string &folder, const InPlaceRoad &road) const
+    {
         const std::string database = folder + "/.metadata.tvx";
         chmod(folder.c_str(), 0755);
         std::filesystem::remove(folder + "/copy.tvx");
@@ -504,7 +522,6 @@ struct GrowingDatabase {
         OutputCapture quiet;
         auto opened = std::make_unique<MDFolder>(folder);
         quiet.stop();
-        opened->findFile("b.jpg")->setProperty("note", note, false);
         return opened;
     }
 
@@ -607,5 +624,58 @@ TEST_F(MDFolderSaveAsUserTest, onADiskWithoutFallocateAFailedSaveKeepsTheDatabas
         std::filesystem::remove(folder / "disk/filler");
         EXPECT_EXIT((road.becomeSaver(), exitWithSaveResult(*opened)), testing::ExitedWithCode(0), "");
         EXPECT_EQ(database.saved(), fileContent(disk + "/.metadata.tvx"));
+    }
+}
+
+// A failure at each step of a rewrite in place in turn (reading the old
+// content and its end, growing, syncing, overwriting the start, truncating,
+// syncing):
+// the database holds its old content whole every time, whether the new
+// content is longer, as long or shorter. Once every step has gone by, the
+// save succeeds.
+TEST_F(MDFolderTest, aFailureAtAnyStepOfARewriteInPlaceLeavesTheOldDatabaseWhole)
+{
+    if (!fileCallFailuresCanBeMade())
+        GTEST_SKIP() << "no seccomp filter that notifies can be installed here, so file calls cannot be made to fail";
+    const struct {
+        const char *name;
+        std::string value; // of key0 of b.jpg, "value of b.jpg" when stored
+        int steps;
+    } contents[] = {
+        {"longer", "value of b.jpg, changed", 7},
+        {"as long", "VALUE OF B.JPG", 5},
+        {"shorter", "v", 5},
+    };
+    const GrowingDatabase database(0);
+    const std::string stored = database.stored();
+    const std::string db = folder / ".metadata.tvx";
+    for (const InPlaceRoad &road : inPlaceRoads) {
+        if (road.becomeSaver != stayRoot && geteuid() != 0)
+            continue;
+        for (const auto &c : contents) {
+            std::string saved = stored;
+            saved.replace(saved.find("key0=value of b.jpg\n") + 5, 14, c.value);
+            for (int error : {EIO, ENOSPC}) {
+                int step = 1;
+                for (int result = 1; result == 1 && step < 20; ++step) {
+                    SCOPED_TRACE(std::string(road.name) + ", " + c.name + " content, " + std::strerror(error) +
+                                 " at step " + std::to_string(step));
+                    auto opened = database.openUnchanged(folder.path(), road);
+                    opened->findFile("b.jpg")->setProperty("key0", c.value, true);
+                    std::set<std::string> entries = entriesIn(folder.path());
+                    ino_t inode = statusOf(db).st_ino;
+                    auto exited = [&result](int status) {
+                        result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                        return result == 0 || result == 1;
+                    };
+                    EXPECT_EXIT((failFileStep(db, step, error), road.becomeSaver(), exitWithSaveResult(*opened)),
+                                exited, "");
+                    EXPECT_EQ(result == 0 ? saved : stored, fileContent(db));
+                    EXPECT_EQ(inode, statusOf(db).st_ino);
+                    EXPECT_EQ(entries, entriesIn(folder.path()));
+                }
+                EXPECT_EQ(c.steps + 2, step) << road.name << ", " << c.name << ": the steps that failed";
+            }
+        }
     }
 }
