@@ -7,6 +7,7 @@
 #include "platform/FolderListing.h"
 #include "LineGrammar.h"
 #include "platform/PathStatus.h"
+#include "platform/RegularFileOpen.h"
 
 namespace {
 
@@ -63,13 +64,18 @@ MDFile *MDFolder::findFile(const std::string &name) const
 bool MDFolder::load()
 {
     currentFile = nullptr;
-    bool opened = forEachLineOfFile(databasePath, [this](const std::string &line) {
+    std::string content;
+    FileRead read = readRegularFile(databasePath, content);
+    databaseUnreadable = read == FileRead::unreadable;
+    if (read != FileRead::read) {
+        std::cerr << "Error loading database file " << databasePath << std::endl;
+        return false;
+    }
+    forEachLine(content, [this](const std::string &line) {
         if (!line.empty())
             parseLine(line);
     });
-    if (!opened)
-        std::cerr << "Error loading database file " << databasePath << std::endl;
-    return opened;
+    return true;
 }
 
 void MDFolder::parseLine(const std::string &line)
@@ -98,7 +104,7 @@ bool MDFolder::save()
     content << databaseHeader;
     for (const std::unique_ptr<MDFile> &file : files)
         file->write(content);
-    if (replaceFile(databasePath, content.str()))
+    if (!databaseUnreadable && replaceFile(databasePath, content.str()))
         return true;
     std::cerr << "Error saving database file " << databasePath << std::endl;
     return false;

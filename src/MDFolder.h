@@ -24,6 +24,8 @@ public:
     MDFile *findFile(const std::string &name) const;
 
     // Rewrites the database file; true only when all of it reached the disk.
+    // A database that exists but could not be read at load is never
+    // replaced: the save fails.
     bool save();
 
     bool load();
@@ -40,6 +42,8 @@ private:
     std::string databasePath;
     std::vector<std::unique_ptr<MDFile>> files;
     std::unordered_map<std::string, MDFile *> filesByName;
+    // The database exists but could not be read: a save would wipe it.
+    bool databaseUnreadable = false;
 };
 
 #endif

@@ -450,6 +450,56 @@ TEST_F(MDFolderSaveAsUserTest, aSaveWritesOnlyWhatTheUserMayWriteAndKeepsTheFile
     }
 }
 
+// A database that exists but cannot be read is never replaced, whether the
+// folder was changed or not: the save fails, so that the user is told, and
+// the database keeps all it holds. A folder without one gets one.
+TEST_F(MDFolderTest, aDatabaseThatCannotBeReadIsNeverReplaced)
+{
+    const std::string database = folder / ".metadata.tvx";
+    const std::string stored = header + "[b.jpg]\nrating=2\n\n";
+    const struct passwd *nobody = getpwnam("nobody");
+    const struct {
+        const char *name;
+        bool asNobody; // the database only nobody may write, and read no more
+        int readError; // every read of the database fails with it
+    } cases[] = {
+        {"a database of mode 0200, opened by its owner", true, 0},
+        {"a read that fails with EIO", false, EIO},
+    };
+    for (const auto &c : cases) {
+        if (c.asNobody && (geteuid() != 0 || nobody == nullptr))
+            continue;
+        for (bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (changed ? ", changed" : ", unchanged"));
+            writeTextFile(database, stored);
+            if (c.asNobody) {
+                chmod(folder.path().c_str(), 0777);
+                ASSERT_EQ(0, chown(database.c_str(), nobody->pw_uid, nobody->pw_gid));
+                chmod(database.c_str(), 0200);
+            }
+            auto openAndSave = [&] {
+                if (c.readError != 0 && !makeFileCallFail(database, fileRead, 0, c.readError))
+                    std::_Exit(3);
+                if (c.asNobody)
+                    becomeNobody();
+                MDFolder opened(folder.path());
+                if (changed)
+                    opened.findFile("b.jpg")->setProperty("rating", "5", true);
+                exitWithSaveResult(opened);
+            };
+            EXPECT_EXIT(openAndSave(), testing::ExitedWithCode(1),
+                        "Error loading database file .*metadata.tvx\n(.|\n)*Error saving database file .*metadata.tvx");
+            chmod(database.c_str(), 0644);
+            EXPECT_EQ(stored, fileContent(database));
+            EXPECT_EQ((std::set<std::string>{".metadata.tvx", "A.jpg", "b.jpg", "c.txt", "sub"}),
+                      entriesIn(folder.path()));
+        }
+    }
+    std::filesystem::remove(database);
+    EXPECT_TRUE(open(folder.path())->save());
+    EXPECT_EQ(header, fileContent(database));
+}
+
 namespace {
 
 // The roads on which a save rewrites the database in place, because a new
