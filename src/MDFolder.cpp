@@ -75,6 +75,7 @@ bool MDFolder::load()
         if (!line.empty())
             parseLine(line);
     });
+    knownContent = std::move(content);
     return true;
 }
 
@@ -104,8 +105,15 @@ bool MDFolder::save()
     content << databaseHeader;
     for (const std::unique_ptr<MDFile> &file : files)
         file->write(content);
-    if (!databaseUnreadable && replaceFile(databasePath, content.str()))
+    std::string text = content.str();
+    // A database that has gone is written again: there is nothing of
+    // another writer's to keep.
+    if (knownContent == text && pathIsRegularFile(databasePath))
         return true;
+    if (!databaseUnreadable && replaceFile(databasePath, text)) {
+        knownContent = std::move(text);
+        return true;
+    }
     std::cerr << "Error saving database file " << databasePath << std::endl;
     return false;
 }

@@ -293,6 +293,34 @@ TEST_F(MDFolderTest, aSaveThatRunsOutOfSpaceKeepsTheOldDatabase)
     EXPECT_EQ(before, entriesIn(folder.path()));
 }
 
+// What the database holds stays until this folder has changes of its own,
+// whether the folder read it at load or wrote it last: a second writer's
+// change is not written over by a save of an unchanged folder. When both
+// changed it, the last save wins.
+TEST_F(MDFolderTest, aSaveOfAnUnchangedFolderKeepsASecondWritersDatabase)
+{
+    const std::string database = folder / ".metadata.tvx";
+    const std::string theirs = header + "[b.jpg]\nrating=4\n\n[c.txt]\nnote=theirs\n\n";
+    writeTextFile(database, header + "[b.jpg]\nrating=2\n\n");
+    auto opened = open(folder.path());
+    writeTextFile(database, theirs);
+    EXPECT_TRUE(opened->save());
+    EXPECT_EQ(theirs, fileContent(database));
+
+    opened->findFile("b.jpg")->setProperty("artist", "Ann", false);
+    EXPECT_TRUE(opened->save());
+    const std::string ours = header + "[b.jpg]\nrating=2\nartist=Ann\n\n";
+    EXPECT_EQ(ours, fileContent(database));
+    writeTextFile(database, theirs);
+    EXPECT_TRUE(opened->save());
+    EXPECT_EQ(theirs, fileContent(database));
+
+    // Gone, it is written again, as in a folder that has none yet.
+    std::filesystem::remove(database);
+    EXPECT_TRUE(opened->save());
+    EXPECT_EQ(ours, fileContent(database));
+}
+
 TEST_F(MDFolderTest, theUsersOwnFileNamedLikeATemporaryFileIsLeftAlone)
 {
     writeTextFile(folder / ".metadata.tvx.tmp", "mine");
