@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "FileSystemFaults.h"
 #include "MDFolder.h"
 #include "NamedPipes.h"
+#include "platform/FileSizeLimit.h"
 #include "TestFiles.h"
 
 namespace {
@@ -46,10 +46,11 @@ struct stat statusOf(const std::string &path)
 }
 
 // In a child process: a disk that fills up after bytes, as the limit on the
-// file size makes every write beyond it fail as ENOSPC would.
+// file size makes every write beyond it fail as ENOSPC would, once the
+// program has set at start what a refused write does.
 void limitFileSize(rlim_t bytes)
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    failWritesPastTheFileSizeLimit();
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
