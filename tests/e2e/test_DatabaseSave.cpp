@@ -47,6 +47,27 @@ protected:
 
 }
 
+// Another writer changes the database while the program has the folder
+// open: an exit that changed nothing keeps the other writer's database; an
+// exit after a rating writes the program's folder, the last save winning.
+TEST_F(DatabaseSaveProgram, anExitWithoutChangesKeepsWhatAnotherWriterSaved)
+{
+    const std::string theirs = header + "[b.jpg]\nnote=theirs\n\n";
+    for (bool rated : {false, true}) {
+        SCOPED_TRACE(rated ? "a.jpg rated" : "nothing changed");
+        writeTextFile(database(), header + "[a.jpg]\nrating=2\n\n");
+        RunningProgram program({photos.path()});
+        std::string window = program.waitForWindow(mainWindowTitle);
+        ASSERT_FALSE(window.empty()) << program.err();
+        writeTextFile(database(), theirs);
+        if (rated)
+            rateA(program, window);
+        program.key(window, "Escape");
+        ASSERT_EQ(0, program.waitForExit()) << program.err();
+        EXPECT_EQ(rated ? header + ratedA : theirs, fileContent(database()));
+    }
+}
+
 // A file-size limit below the size of the database after an edit: the save
 // fails as on a full disk, with the alert, and the program runs on. The
 // database stays as it was, on the road of a renamed new file and on the
