@@ -106,12 +106,17 @@ bool MDFolder::save()
     for (const std::unique_ptr<MDFile> &file : files)
         file->write(content);
     std::string text = content.str();
+    PathStatus database = readPathStatus(databasePath);
     // A database that has gone is written again: there is nothing of
     // another writer's to keep.
-    if (knownContent == text && pathIsRegularFile(databasePath))
+    if (knownContent == text && database.regularFile)
         return true;
-    if (!databaseUnreadable && replaceFile(databasePath, text)) {
+    // What a database that could not be read holds would be lost; once it
+    // has gone, nothing is.
+    bool mayReplace = !databaseUnreadable || !database.readable;
+    if (mayReplace && replaceFile(databasePath, text)) {
         knownContent = std::move(text);
+        databaseUnreadable = false;
         return true;
     }
     std::cerr << "Error saving database file " << databasePath << std::endl;

@@ -28,8 +28,8 @@ public:
     // and also when there was nothing to write: while the content is what
     // this folder read from the database or last wrote to it, a database
     // that is there is left as it is, so that another writer's change stays
-    // until this folder has changes of its own. A database that exists but
-    // could not be read at load is never replaced: the save fails.
+    // until this folder has changes of its own. A database that could not be
+    // read at load is never replaced while it is there: the save fails.
     bool save();
 
     bool load();

@@ -481,7 +481,8 @@ TEST_F(MDFolderSaveAsUserTest, aSaveWritesOnlyWhatTheUserMayWriteAndKeepsTheFile
 
 // A database that exists but cannot be read is never replaced, whether the
 // folder was changed or not: the save fails, so that the user is told, and
-// the database keeps all it holds. A folder without one gets one.
+// the database keeps all it holds. Once it has gone, and in a folder
+// without one, the save writes one.
 TEST_F(MDFolderTest, aDatabaseThatCannotBeReadIsNeverReplaced)
 {
     const std::string database = folder / ".metadata.tvx";
@@ -524,6 +525,13 @@ TEST_F(MDFolderTest, aDatabaseThatCannotBeReadIsNeverReplaced)
                       entriesIn(folder.path()));
         }
     }
+    std::filesystem::remove(database);
+    makeFolder(database);
+    auto opened = open(folder.path());
+    EXPECT_FALSE(opened->save());
+    std::filesystem::remove(database);
+    EXPECT_TRUE(opened->save());
+    EXPECT_EQ(header, fileContent(database));
     std::filesystem::remove(database);
     EXPECT_TRUE(open(folder.path())->save());
     EXPECT_EQ(header, fileContent(database));
