@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "RegularFileOpen.h"
+
 namespace {
 
 // How a replacement by a renamed temporary file ended; IdentityLost when the
@@ -142,21 +144,6 @@ Renaming replaceByRename(const std::string &target, const std::string &content, 
     return Renaming::Replaced;
 }
 
-// The whole content of the open file, read from its start.
-bool readAll(int descriptor, std::string &content)
-{
-    char buffer[65536];
-    for (off_t at = 0;;) {
-        ssize_t got = pread(descriptor, buffer, sizeof buffer, at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return got == 0;
-        content.append(buffer, static_cast<size_t>(got));
-        at += got;
-    }
-}
-
 // Puts the old content back after a failed rewrite: its start, where the
 // start may have been overwritten, and its size.
 void restoreInPlace(int descriptor, const std::string &old, bool startTouched)
@@ -187,11 +174,11 @@ bool rewriteInPlace(int descriptor, const std::string &old, const std::string &c
 }
 
 // A file that cannot be read is not rewritten in place, as it could not be
-// put back after a failure.
+// put back after a failure. Nothing has moved the descriptor from the start.
 bool writeInPlace(int descriptor, const std::string &content)
 {
     std::string old;
-    return readAll(descriptor, old) && rewriteInPlace(descriptor, old, content);
+    return readToEnd(descriptor, old) && rewriteInPlace(descriptor, old, content);
 }
 
 }

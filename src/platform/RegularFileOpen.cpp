@@ -52,15 +52,20 @@ FileRead readRegularFile(const std::string &path, std::string &content)
     int descriptor = openRegularDescriptor(path.c_str());
     if (descriptor < 0)
         return errno == ENOENT ? FileRead::absent : FileRead::unreadable;
+    bool read = readToEnd(descriptor, content);
+    close(descriptor);
+    return read ? FileRead::read : FileRead::unreadable;
+}
+
+bool readToEnd(int descriptor, std::string &content)
+{
     char buffer[65536];
-    ssize_t got;
-    while ((got = read(descriptor, buffer, sizeof buffer)) != 0) {
+    for (;;) {
+        ssize_t got = read(descriptor, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            break;
+        if (got <= 0)
+            return got == 0;
         content.append(buffer, static_cast<size_t>(got));
     }
-    close(descriptor);
-    return got == 0 ? FileRead::read : FileRead::unreadable;
 }

@@ -21,4 +21,8 @@ enum class FileRead { read, absent, unreadable };
 // openRegularFile refuses.
 FileRead readRegularFile(const std::string &path, std::string &content);
 
+// Appends to content what the open descriptor holds from its position to
+// its end; false when a read failed.
+bool readToEnd(int descriptor, std::string &content);
+
 #endif
