@@ -22,7 +22,8 @@ namespace {
 
 // One filter of the calling thread: load the call's number, then one test
 // per number, each answering with verdict on a match; everything else is
-// allowed.
+// allowed. The test's own process makes native system calls only, so the
+// numbers alone name the calls.
 bool installFilter(const std::vector<long> &numbers, unsigned verdict, unsigned flags, int &listener)
 {
     std::vector<sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
@@ -89,8 +90,6 @@ void answerFileCalls(int listener, FileCallFault fault)
 
 }
 
-// The test's own process makes native system calls only, so the numbers
-// alone name the calls.
 bool makeFallocateFail(int error)
 {
     int unused = 0;

@@ -270,6 +270,65 @@ TEST_F(MDFolderTest, aDatabaseThatCannotBeReplacedStaysAsItWas)
     EXPECT_EQ(before, entriesIn(folder.path()));
 }
 
+// A database that exists but cannot be read is never replaced, whether the
+// folder was changed or not: the save fails, so that the user is told, and
+// the database keeps all it holds. Once it has gone, and in a folder
+// without one, the save writes one.
+TEST_F(MDFolderTest, aDatabaseThatCannotBeReadIsNeverReplaced)
+{
+    const std::string database = folder / ".metadata.tvx";
+    const std::string stored = header + "[b.jpg]\nrating=2\n\n";
+    const struct passwd *nobody = getpwnam("nobody");
+    const struct {
+        const char *name;
+        bool asNobody; // the database only nobody may write, and read no more
+        int readError; // every read of the database fails with it
+    } cases[] = {
+        {"a database of mode 0200, opened by its owner", true, 0},
+        {"a read that fails with EIO", false, EIO},
+    };
+    for (const auto &c : cases) {
+        if (c.asNobody && (geteuid() != 0 || nobody == nullptr))
+            continue;
+        for (bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (changed ? ", changed" : ", unchanged"));
+            writeTextFile(database, stored);
+            if (c.asNobody) {
+                chmod(folder.path().c_str(), 0777);
+                ASSERT_EQ(0, chown(database.c_str(), nobody->pw_uid, nobody->pw_gid));
+                chmod(database.c_str(), 0200);
+            }
+            auto openAndSave = [&] {
+                if (c.readError != 0 && !makeFileCallFail(database, fileRead, 0, c.readError))
+                    std::_Exit(3);
+                if (c.asNobody)
+                    becomeNobody();
+                MDFolder opened(folder.path());
+                if (changed)
+                    opened.findFile("b.jpg")->setProperty("rating", "5", true);
+                exitWithSaveResult(opened);
+            };
+            EXPECT_EXIT(openAndSave(), testing::ExitedWithCode(1),
+                        "Error loading database file .*metadata.tvx\n(.|\n)*Error saving database file .*metadata.tvx");
+            chmod(database.c_str(), 0644);
+            EXPECT_EQ(stored, fileContent(database));
+            EXPECT_EQ((std::set<std::string>{".metadata.tvx", "A.jpg", "b.jpg", "c.txt", "sub"}),
+                      entriesIn(folder.path()));
+        }
+    }
+    // A folder in the database's place, then taken away.
+    std::filesystem::remove(database);
+    makeFolder(database);
+    auto opened = open(folder.path());
+    EXPECT_FALSE(opened->save());
+    std::filesystem::remove(database);
+    EXPECT_TRUE(opened->save());
+    EXPECT_EQ(header, fileContent(database));
+    std::filesystem::remove(database);
+    EXPECT_TRUE(open(folder.path())->save());
+    EXPECT_EQ(header, fileContent(database));
+}
+
 // The pipe is made once the folder is open, as the database reader does not
 // open it; the alarm ends a save that would wait on it.
 TEST_F(MDFolderTest, aNamedPipeInThePlaceOfTheDatabaseIsNeitherWaitedOnNorReplaced)
@@ -479,64 +538,6 @@ TEST_F(MDFolderSaveAsUserTest, aSaveWritesOnlyWhatTheUserMayWriteAndKeepsTheFile
     }
 }
 
-// A database that exists but cannot be read is never replaced, whether the
-// folder was changed or not: the save fails, so that the user is told, and
-// the database keeps all it holds. Once it has gone, and in a folder
-// without one, the save writes one.
-TEST_F(MDFolderTest, aDatabaseThatCannotBeReadIsNeverReplaced)
-{
-    const std::string database = folder / ".metadata.tvx";
-    const std::string stored = header + "[b.jpg]\nrating=2\n\n";
-    const struct passwd *nobody = getpwnam("nobody");
-    const struct {
-        const char *name;
-        bool asNobody; // the database only nobody may write, and read no more
-        int readError; // every read of the database fails with it
-    } cases[] = {
-        {"a database of mode 0200, opened by its owner", true, 0},
-        {"a read that fails with EIO", false, EIO},
-    };
-    for (const auto &c : cases) {
-        if (c.asNobody && (geteuid() != 0 || nobody == nullptr))
-            continue;
-        for (bool changed : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (changed ? ", changed" : ", unchanged"));
-            writeTextFile(database, stored);
-            if (c.asNobody) {
-                chmod(folder.path().c_str(), 0777);
-                ASSERT_EQ(0, chown(database.c_str(), nobody->pw_uid, nobody->pw_gid));
-                chmod(database.c_str(), 0200);
-            }
-            auto openAndSave = [&] {
-                if (c.readError != 0 && !makeFileCallFail(database, fileRead, 0, c.readError))
-                    std::_Exit(3);
-                if (c.asNobody)
-                    becomeNobody();
-                MDFolder opened(folder.path());
-                if (changed)
-                    opened.findFile("b.jpg")->setProperty("rating", "5", true);
-                exitWithSaveResult(opened);
-            };
-            EXPECT_EXIT(openAndSave(), testing::ExitedWithCode(1),
-                        "Error loading database file .*metadata.tvx\n(.|\n)*Error saving database file .*metadata.tvx");
-            chmod(database.c_str(), 0644);
-            EXPECT_EQ(stored, fileContent(database));
-            EXPECT_EQ((std::set<std::string>{".metadata.tvx", "A.jpg", "b.jpg", "c.txt", "sub"}),
-                      entriesIn(folder.path()));
-        }
-    }
-    std::filesystem::remove(database);
-    makeFolder(database);
-    auto opened = open(folder.path());
-    EXPECT_FALSE(opened->save());
-    std::filesystem::remove(database);
-    EXPECT_TRUE(opened->save());
-    EXPECT_EQ(header, fileContent(database));
-    std::filesystem::remove(database);
-    EXPECT_TRUE(open(folder.path())->save());
-    EXPECT_EQ(header, fileContent(database));
-}
-
 namespace {
 
 // The roads on which a save rewrites the database in place, because a new
@@ -716,10 +717,9 @@ TEST_F(MDFolderSaveAsUserTest, onADiskWithoutFallocateAFailedSaveKeepsTheDatabas
 
 // A failure at each step of a rewrite in place in turn (reading the old
 // content and its end, growing, syncing, overwriting the start, truncating,
-// syncing):
-// the database holds its old content whole every time, whether the new
-// content is longer, as long or shorter. Once every step has gone by, the
-// save succeeds.
+// syncing): the database holds its old content whole every time, whether
+// the new content is longer, as long or shorter. Once every step has gone
+// by, the save succeeds.
 TEST_F(MDFolderTest, aFailureAtAnyStepOfARewriteInPlaceLeavesTheOldDatabaseWhole)
 {
     if (!fileCallFailuresCanBeMade())
@@ -743,8 +743,8 @@ TEST_F(MDFolderTest, aFailureAtAnyStepOfARewriteInPlaceLeavesTheOldDatabaseWhole
             std::string saved = stored;
             saved.replace(saved.find("key0=value of b.jpg\n") + 5, 14, c.value);
             for (int error : {EIO, ENOSPC}) {
-                int step = 1;
-                for (int result = 1; result == 1 && step < 20; ++step) {
+                int failedSteps = 0;
+                for (int step = 1, result = 1; result == 1 && step < 20; ++step) {
                     SCOPED_TRACE(std::string(road.name) + ", " + c.name + " content, " + std::strerror(error) +
                                  " at step " + std::to_string(step));
                     auto opened = database.openUnchanged(folder.path(), road);
@@ -760,8 +760,9 @@ TEST_F(MDFolderTest, aFailureAtAnyStepOfARewriteInPlaceLeavesTheOldDatabaseWhole
                     EXPECT_EQ(result == 0 ? saved : stored, fileContent(db));
                     EXPECT_EQ(inode, statusOf(db).st_ino);
                     EXPECT_EQ(entries, entriesIn(folder.path()));
+                    failedSteps += result == 1;
                 }
-                EXPECT_EQ(c.steps + 2, step) << road.name << ", " << c.name << ": the steps that failed";
+                EXPECT_EQ(c.steps, failedSteps) << road.name << ", " << c.name;
             }
         }
     }
