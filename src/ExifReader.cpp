@@ -351,7 +351,9 @@ void ExifReader::readCoordinate(const Entry &entry, double limit, SignedValue &c
     if (!holdsRationals(entry))
         return;
     long long offset = blockOffset(entry.value);
-    coordinate.magnitude = readRational(offset) + readRational(offset + 8) / 60 + readRational(offset + 16) / 3600;
+    bool isSigned = entry.type == signedRationalType;
+    coordinate.magnitude = readRational(offset, isSigned) + readRational(offset + 8, isSigned) / 60 +
+                           readRational(offset + 16, isSigned) / 3600;
     coordinate.usable = coordinate.magnitude >= -limit && coordinate.magnitude <= limit;
 }
 
@@ -410,7 +412,7 @@ std::optional<double> ExifReader::rationalOf(const Entry &entry)
 {
     if (!holdsRationals(entry))
         return std::nullopt;
-    return readRational(blockOffset(entry.value));
+    return readRational(blockOffset(entry.value), entry.type == signedRationalType);
 }
 
 void ExifReader::setRational(const std::string &key, const Entry &entry)
@@ -449,14 +451,18 @@ std::string ExifReader::readString(long long offset, int count)
     return upToNul(bytes.data(), static_cast<std::size_t>(count));
 }
 
-double ExifReader::readRational(long long offset)
+double ExifReader::readRational(long long offset, bool isSigned)
 {
     long long back = filePosition;
     filePosition = offset;
     std::int32_t numerator = readInt(4);
     std::int32_t denominator = readInt(4);
     filePosition = back;
-    return denominator == 0 ? 0.0 : static_cast<double>(numerator) / denominator;
+    if (denominator == 0)
+        return 0.0;
+    if (isSigned)
+        return static_cast<double>(numerator) / denominator;
+    return static_cast<double>(static_cast<std::uint32_t>(numerator)) / static_cast<std::uint32_t>(denominator);
 }
 
 std::int32_t ExifReader::assemble(const unsigned char *bytes, int n) const

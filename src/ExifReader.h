@@ -35,9 +35,10 @@ public:
     // count bytes at offset, up to the first NUL; empty above 256 bytes.
     // Leaves the file position where it was.
     std::string readString(long long offset, int count);
-    // Numerator over denominator at offset, 0 for a denominator of 0.
-    // Leaves the file position where it was.
-    double readRational(long long offset);
+    // Numerator over denominator at offset, 0 for a denominator of 0: both
+    // unsigned 32-bit numbers, or signed ones for an SRATIONAL. Leaves the
+    // file position where it was.
+    double readRational(long long offset, bool isSigned);
 
 private:
     struct Entry;

@@ -1,8 +1,5 @@
 #include "LineGrammar.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "platform/RegularFileOpen.h"
 
 GrammarLine classifyLine(const std::string &line)
@@ -24,46 +21,28 @@ GrammarLine classifyLine(const std::string &line)
     return result;
 }
 
-namespace {
-
 using LineHandler = std::function<void(const std::string &)>;
 
-void handLine(std::string &line, const LineHandler &handler)
-{
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    handler(line);
-    line.clear();
-}
-
-void forEachLine(std::FILE *in, const LineHandler &handler)
+void forEachLine(const std::string &text, const LineHandler &handler)
 {
     std::string line;
-    char buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-        const char *end = buffer + got;
-        for (const char *at = buffer; at < end;) {
-            const char *feed = static_cast<const char *>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-            line.append(at, feed ? feed : end);
-            if (!feed)
-                break;
-            handLine(line, handler);
-            at = feed + 1;
-        }
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t feed = text.find('\n', at);
+        line.assign(text, at, (feed == std::string::npos ? text.size() : feed) - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        handler(line);
+        if (feed == std::string::npos)
+            break;
+        at = feed + 1;
     }
-    // A last line without a line end counts like any other.
-    if (!line.empty())
-        handLine(line, handler);
-}
-
 }
 
 bool forEachLineOfFile(const std::string &path, const LineHandler &handler)
 {
-    std::FILE *in = openRegularFile(path.c_str());
-    if (in == nullptr)
+    std::string text;
+    if (readRegularFile(path, text) != FileRead::read)
         return false;
-    forEachLine(in, handler);
-    std::fclose(in);
+    forEachLine(text, handler);
     return true;
 }

@@ -19,10 +19,13 @@ struct GrammarLine {
 // Nothing is trimmed.
 GrammarLine classifyLine(const std::string &line);
 
-// Hands every line of the file at path to handler, without its line feed and
-// without one carriage return before it, so that CR LF files read like LF
-// files. False, with nothing handed over, when path is not a regular file
-// that can be opened for reading.
+// Hands every line of text to handler, without its line feed and without
+// one carriage return before it, so that CR LF files read like LF files. A
+// last line without a line end counts like any other.
+void forEachLine(const std::string &text, const std::function<void(const std::string &)> &handler);
+
+// forEachLine on the content of the file at path. False, with nothing handed
+// over, when path is not a regular file that can be read to its end.
 bool forEachLineOfFile(const std::string &path, const std::function<void(const std::string &)> &handler);
 
 #endif

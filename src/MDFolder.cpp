@@ -7,6 +7,7 @@
 #include "platform/FolderListing.h"
 #include "LineGrammar.h"
 #include "platform/PathStatus.h"
+#include "platform/RegularFileOpen.h"
 
 namespace {
 
@@ -63,13 +64,19 @@ MDFile *MDFolder::findFile(const std::string &name) const
 bool MDFolder::load()
 {
     currentFile = nullptr;
-    bool opened = forEachLineOfFile(databasePath, [this](const std::string &line) {
+    std::string content;
+    FileRead read = readRegularFile(databasePath, content);
+    databaseUnreadable = read == FileRead::unreadable;
+    if (read != FileRead::read) {
+        std::cerr << "Error loading database file " << databasePath << std::endl;
+        return false;
+    }
+    forEachLine(content, [this](const std::string &line) {
         if (!line.empty())
             parseLine(line);
     });
-    if (!opened)
-        std::cerr << "Error loading database file " << databasePath << std::endl;
-    return opened;
+    knownContent = std::move(content);
+    return true;
 }
 
 void MDFolder::parseLine(const std::string &line)
@@ -98,8 +105,20 @@ bool MDFolder::save()
     content << databaseHeader;
     for (const std::unique_ptr<MDFile> &file : files)
         file->write(content);
-    if (replaceFile(databasePath, content.str()))
+    std::string text = content.str();
+    PathStatus database = readPathStatus(databasePath);
+    // A database that has gone is written again: there is nothing of
+    // another writer's to keep.
+    if (knownContent == text && database.regularFile)
         return true;
+    // What a database that could not be read holds would be lost; once it
+    // has gone, nothing is.
+    bool mayReplace = !databaseUnreadable || !database.readable;
+    if (mayReplace && replaceFile(databasePath, text)) {
+        knownContent = std::move(text);
+        databaseUnreadable = false;
+        return true;
+    }
     std::cerr << "Error saving database file " << databasePath << std::endl;
     return false;
 }

@@ -2,6 +2,7 @@
 #define TOLVEX_MD_FOLDER_H
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,7 +24,12 @@ public:
     // The first entry with exactly this name, or none.
     MDFile *findFile(const std::string &name) const;
 
-    // Rewrites the database file; true only when all of it reached the disk.
+    // Rewrites the database file; true only when all of it reached the disk,
+    // and also when there was nothing to write: while the content is what
+    // this folder read from the database or last wrote to it, a database
+    // that is there is left as it is, so that another writer's change stays
+    // until this folder has changes of its own. A database that could not be
+    // read at load is never replaced while it is there: the save fails.
     bool save();
 
     bool load();
@@ -40,6 +46,11 @@ private:
     std::string databasePath;
     std::vector<std::unique_ptr<MDFile>> files;
     std::unordered_map<std::string, MDFile *> filesByName;
+    // The database's content as this folder knows it: read at load or
+    // written by the last save; none while there was none to read.
+    std::optional<std::string> knownContent;
+    // The database exists but could not be read: a save would wipe it.
+    bool databaseUnreadable = false;
 };
 
 #endif

@@ -1,9 +1,11 @@
 #include "Fltk13GUI.h"
 #include "MDApplication.h"
+#include "platform/FileSizeLimit.h"
 #include "platform/ProgramPath.h"
 
 int main(int argc, char **argv)
 {
+    failWritesPastTheFileSizeLimit();
     MDApplication *application = new MDApplication(programPath(argv[0]));
     KGUI *gui = new Fltk13GUI(application);
     gui->init(argc, argv);

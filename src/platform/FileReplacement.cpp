@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "RegularFileOpen.h"
+
 namespace {
 
 // How a replacement by a renamed temporary file ended; IdentityLost when the
@@ -39,15 +41,19 @@ bool isSymbolicLink(const std::string &path)
 
 // Opens the regular file that path names (through symbolic links) for
 // writing, without changing it and without waiting on a named pipe: the open
-// itself is the test of whether the process may write it. A dangling link
-// gets its target made. Anything but a regular file gives -1, and so does a
-// missing file, with errno ENOENT. created tells whether the target was made.
+// itself is the test of whether the process may write it. It is opened for
+// reading too where the process may read it, as a rewrite in place needs the
+// old content back after a failure. A dangling link gets its target made.
+// Anything but a regular file gives -1, and so does a missing file, with
+// errno ENOENT. created tells whether the target was made.
 int openForWriting(const std::string &path, struct stat &status, bool &created)
 {
-    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
-    int descriptor = open(path.c_str(), flags);
+    const int flags = O_NONBLOCK | O_CLOEXEC;
+    int descriptor = open(path.c_str(), flags | O_RDWR);
+    if (descriptor < 0 && errno == EACCES)
+        descriptor = open(path.c_str(), flags | O_WRONLY);
     if (descriptor < 0 && errno == ENOENT && isSymbolicLink(path)) {
-        descriptor = open(path.c_str(), flags | O_CREAT, 0666);
+        descriptor = open(path.c_str(), flags | O_RDWR | O_CREAT, 0666);
         created = descriptor >= 0;
     }
     if (descriptor < 0)
@@ -138,30 +144,41 @@ Renaming replaceByRename(const std::string &target, const std::string &content, 
     return Renaming::Replaced;
 }
 
-// Grows the file by the part of content beyond its old end, written there
-// and synced, so that the disk is known to hold it before the old content
-// is touched. A file that could not grow is cut back to its old size.
-bool growInPlace(int descriptor, off_t oldSize, const std::string &content)
+// Puts the old content back after a failed rewrite: its start, where the
+// start may have been overwritten, and its size.
+void restoreInPlace(int descriptor, const std::string &old, bool startTouched)
 {
-    size_t oldEnd = static_cast<size_t>(oldSize);
-    bool grown = writeAll(descriptor, content.data() + oldEnd, content.size() - oldEnd, oldSize) &&
-                 fsync(descriptor) == 0;
-    if (!grown && ftruncate(descriptor, oldSize) != 0)
-        return false;
-    return grown;
+    if (startTouched)
+        writeAll(descriptor, old.data(), old.size(), 0);
+    ftruncate(descriptor, static_cast<off_t>(old.size()));
+    fsync(descriptor);
 }
 
-// Rewrites the open file from its start. A longer content grows the file
-// first, so that a disk without room for it leaves the old content whole on
-// every file system, whether it can reserve space or not.
-bool writeInPlace(int descriptor, off_t oldSize, const std::string &content)
+// Rewrites the open file, which holds old, from its start. A longer content
+// first grows the file at its old end, synced, so that a disk without room
+// fails the save before the old content is touched, on every file system,
+// whether it can reserve space or not. After a failure at any step the file
+// holds old again.
+bool rewriteInPlace(int descriptor, const std::string &old, const std::string &content)
 {
-    off_t size = static_cast<off_t>(content.size());
-    if (size > oldSize && !growInPlace(descriptor, oldSize, content))
-        return false;
-    size_t start = static_cast<size_t>(std::min(size, oldSize));
-    return writeAll(descriptor, content.data(), start, 0) && ftruncate(descriptor, size) == 0 &&
-           fsync(descriptor) == 0;
+    size_t oldSize = old.size();
+    bool grown = content.size() <= oldSize ||
+                 (writeAll(descriptor, content.data() + oldSize, content.size() - oldSize,
+                           static_cast<off_t>(oldSize)) &&
+                  fsync(descriptor) == 0);
+    bool written = grown && writeAll(descriptor, content.data(), std::min(content.size(), oldSize), 0) &&
+                   ftruncate(descriptor, static_cast<off_t>(content.size())) == 0 && fsync(descriptor) == 0;
+    if (!written)
+        restoreInPlace(descriptor, old, grown);
+    return written;
+}
+
+// A file that cannot be read is not rewritten in place, as it could not be
+// put back after a failure. Nothing has moved the descriptor from the start.
+bool writeInPlace(int descriptor, const std::string &content)
+{
+    std::string old;
+    return readToEnd(descriptor, old) && rewriteInPlace(descriptor, old, content);
 }
 
 }
@@ -179,7 +196,7 @@ bool replaceFile(const std::string &path, const std::string &content)
     if (old.st_nlink == 1 && !target.empty())
         renaming = replaceByRename(target, content, &old);
     bool replaced = renaming == Renaming::Replaced ||
-                    (renaming == Renaming::IdentityLost && writeInPlace(descriptor, old.st_size, content));
+                    (renaming == Renaming::IdentityLost && writeInPlace(descriptor, content));
     bool saved = close(descriptor) == 0 && replaced;
     // The target that a dangling link led to goes again: the link leads
     // nowhere, as before the save.

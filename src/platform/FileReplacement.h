@@ -14,9 +14,11 @@
 // not be written, the file has further hard links, its owner or group cannot
 // be given to a new file) the file is rewritten in place instead: a longer
 // content first grows the file at its old end, and only once the disk holds
-// that part is the start overwritten, so that a disk without room leaves the
-// old content whole. A dangling link's target that a failed save made is
-// removed again. True only when the whole content reached the disk.
+// that part is the start overwritten. The old content is read first, and a
+// failure at any step puts it back whole, so a file that the process may not
+// read is never rewritten in place. A dangling link's target that a failed
+// save made is removed again. True only when the whole content reached the
+// disk.
 bool replaceFile(const std::string &path, const std::string &content);
 
 #endif

@@ -2,29 +2,99 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "Programs.h"
 
+namespace {
+
+// One filter of the calling thread: load the call's number, then one test
+// per number, each answering with verdict on a match; everything else is
+// allowed. The test's own process makes native system calls only, so the
+// numbers alone name the calls.
+bool installFilter(const std::vector<long> &numbers, unsigned verdict, unsigned flags, int &listener)
+{
+    std::vector<sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
+    for (long number : numbers) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, verdict));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    struct sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    listener = static_cast<int>(syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, flags, &program));
+    return listener >= 0;
+}
+
+std::vector<long> callNumbers(unsigned calls)
+{
+    std::vector<long> numbers;
+    auto add = [&](unsigned kind, std::initializer_list<long> kindNumbers) {
+        if (calls & kind)
+            numbers.insert(numbers.end(), kindNumbers);
+    };
+    add(fileRead, {__NR_read, __NR_pread64, __NR_readv, __NR_preadv, __NR_preadv2});
+    add(fileWrite, {__NR_write, __NR_pwrite64, __NR_writev, __NR_pwritev, __NR_pwritev2});
+    add(fileSync, {__NR_fsync, __NR_fdatasync});
+    add(fileTruncate, {__NR_ftruncate});
+    return numbers;
+}
+
+struct FileCallFault {
+    dev_t device;
+    ino_t inode;
+    int nth;
+    int error;
+};
+
+// The held calls share the answering thread's descriptors: the first
+// argument of each of them is the descriptor it acts on.
+bool actsOnTheFile(const struct seccomp_notif &call, const FileCallFault &fault)
+{
+    struct stat status;
+    return fstat(static_cast<int>(call.data.args[0]), &status) == 0 && status.st_dev == fault.device &&
+           status.st_ino == fault.inode;
+}
+
+void answerFileCalls(int listener, FileCallFault fault)
+{
+    for (int seen = 0;;) {
+        struct seccomp_notif call = {};
+        if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) {
+            if (errno == EINTR || errno == ENOENT)
+                continue;
+            return;
+        }
+        struct seccomp_notif_resp answer = {};
+        answer.id = call.id;
+        if (actsOnTheFile(call, fault) && (fault.nth == 0 || ++seen == fault.nth))
+            answer.error = -fault.error;
+        else
+            answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer);
+    }
+}
+
+}
+
 bool makeFallocateFail(int error)
 {
-    // The test's own process makes native system calls only, so the number
-    // alone names fallocate.
-    struct sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    int unused = 0;
+    return installFilter({__NR_fallocate}, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA), 0,
+                         unused);
 }
 
 bool fallocateFailuresCanBeMade()
@@ -34,6 +104,42 @@ bool fallocateFailuresCanBeMade()
         // Without the filter, fallocate on no descriptor fails with EBADF.
         bool made = makeFallocateFail(ENOSYS) && fallocate(-1, 0, 0, 1) != 0 && errno == ENOSYS;
         _exit(made ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The answering thread is made before the filter, which therefore holds
+// none of its own calls; it gets the filter's descriptor once there is one.
+bool makeFileCallFail(const std::string &path, unsigned calls, int nth, int error)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return false;
+    std::promise<int> listenerMade;
+    FileCallFault fault = {status.st_dev, status.st_ino, nth, error};
+    std::thread([fault, listener = listenerMade.get_future()]() mutable {
+        int made = listener.get();
+        if (made >= 0)
+            answerFileCalls(made, fault);
+    }).detach();
+    int listener = -1;
+    bool installed =
+        installFilter(callNumbers(calls), SECCOMP_RET_USER_NOTIF, SECCOMP_FILTER_FLAG_NEW_LISTENER, listener);
+    listenerMade.set_value(installed ? listener : -1);
+    return installed;
+}
+
+bool fileCallFailuresCanBeMade()
+{
+    pid_t child = fork();
+    if (child == 0) {
+        // Only the second write to /dev/null fails.
+        bool made = makeFileCallFail("/dev/null", fileWrite, 2, ENOSPC);
+        int descriptor = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        bool failsAsMade = made && descriptor >= 0 && write(descriptor, "a", 1) == 1 && write(descriptor, "b", 1) < 0 &&
+                           errno == ENOSPC && write(descriptor, "c", 1) == 1;
+        std::_Exit(failsAsMade ? 0 : 1);
     }
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,7 +118,18 @@ RunningProgram::RunningProgram(const std::vector<std::string> &arguments)
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, (std::string(TOLVEX_SOURCE_DIR) + "/bin").c_str());
-    int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    // The program starts with the default answer to a file-size limit, as
+    // from a shell, whatever this process does about it: what it makes of
+    // the signal is its own.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
         throw std::runtime_error("cannot start " + program);
@@ -221,6 +233,15 @@ void RunningProgram::windowSize(const std::string &window, int &width, int &heig
     };
     width = value("WIDTH");
     height = value("HEIGHT");
+}
+
+void RunningProgram::limitFileSize(unsigned long long bytes)
+{
+    struct rlimit limit;
+    if (prlimit(pid, RLIMIT_FSIZE, nullptr, &limit) != 0)
+        return;
+    limit.rlim_cur = bytes;
+    prlimit(pid, RLIMIT_FSIZE, &limit, nullptr);
 }
 
 bool RunningProgram::running()

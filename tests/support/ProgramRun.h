@@ -44,6 +44,9 @@ public:
     void clickAnswer(const std::string &question, int index);
     // The width and height of a shown window, 0 x 0 when it is gone.
     void windowSize(const std::string &window, int &width, int &height);
+    // Sets the running program's limit on the size of the files it writes
+    // (its soft RLIMIT_FSIZE, as ulimit -f sets it), RLIM_INFINITY for none.
+    void limitFileSize(unsigned long long bytes);
     // The exit status, or -1 when the program still runs after the time.
     int waitForExit(int seconds = 20);
     bool running();

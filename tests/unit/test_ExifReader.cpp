@@ -522,9 +522,10 @@ TEST_F(ExifReaderTest, gpsPositionsAreWrittenAfterTheDirectoryWhenInRange)
     }
 }
 
-// Each case puts one entry or two of another type in the place of the
-// rational entries of a full block; only their keys go.
-TEST_F(ExifReaderTest, rationalValuesAreReadOnlyFromRationalEntries)
+// Each case puts one entry or two of another type or value in the place of
+// the rational entries of a full block; only their keys go or change. A
+// RATIONAL is two unsigned numbers, an SRATIONAL two signed ones.
+TEST_F(ExifReaderTest, rationalValuesComeOnlyFromRationalEntriesAndTakeTheSignOfTheirType)
 {
     using Fill = std::function<void(ExifIfd &)>;
     struct Entry {
@@ -552,14 +553,22 @@ TEST_F(ExifReaderTest, rationalValuesAreReadOnlyFromRationalEntries)
     const std::vector<std::string> all = {"ExposureTime=0.004", "FNumber=5.6", "ISOSpeed=400", "ExposureBias=-0.7",
                                           "SubjectDistance=3.5", "PositionUncertaintyRadius=30", "Longitude=11.0028",
                                           "Latitude=52.0139", "Altitude=519.5"};
+    auto keyOf = [](const std::string &pair) { return pair.substr(0, pair.find('=')); };
     auto allBut = [&](const std::vector<std::string> &gone) {
         std::vector<std::string> kept;
         for (const std::string &value : all) {
-            std::string key = value.substr(0, value.find('='));
-            if (std::find(gone.begin(), gone.end(), key) == gone.end())
+            if (std::find(gone.begin(), gone.end(), keyOf(value)) == gone.end())
                 kept.push_back(value);
         }
         return kept;
+    };
+    auto allWith = [&](const std::string &changed) {
+        std::vector<std::string> values = all;
+        for (std::string &value : values) {
+            if (keyOf(value) == keyOf(changed))
+                value = changed;
+        }
+        return values;
     };
     const struct {
         const char *name;
@@ -577,6 +586,15 @@ TEST_F(ExifReaderTest, rationalValuesAreReadOnlyFromRationalEntries)
         {"a SHORT altitude", {number(6, exifShort, 519)}, allBut({"Altitude"})},
         {"a LONG dilution", {number(11, exifLong, 8)}, allBut({"PositionUncertaintyRadius"})},
         {"signed rational coordinates", {rationals(2, {{52, 1}, {0, 1}, {50, 1}}, exifSRational)}, all},
+        {"a SubjectDistance of 0xFFFFFFFF/1, infinity", {rationals(0x9206, {{0xFFFFFFFF, 1}})},
+         allWith("SubjectDistance=4.29497e+09")},
+        {"a GPSAltitude of 3000000000/1", {rationals(6, {{3000000000, 1}})}, allWith("Altitude=3e+09")},
+        {"an ExposureTime of 1/0x80000000", {rationals(0x829A, {{1, 0x80000000}})},
+         allWith("ExposureTime=4.65661e-10")},
+        {"a signed ExposureBias of -1/3", {rationals(0x9204, {{0xFFFFFFFF, 3}}, exifSRational)},
+         allWith("ExposureBias=-0.333333")},
+        {"a signed ExposureBias over a negative denominator", {rationals(0x9204, {{7, -10}}, exifSRational)},
+         allWith("ExposureBias=-0.7")},
     };
     auto filled = [](ByteOrder order, const std::vector<Entry> &entries, const std::vector<Entry> &replacements) {
         ExifIfd ifd(order);
@@ -749,7 +767,10 @@ std::string decimal(double value)
 
 // The exiftool arguments that write photograph i (0 to 15) with known values:
 // the first eight little-endian, the others big-endian, orientations 1 to 8.
-// Three makers' names and a model of two letters lie in the value field.
+// Three makers' names and a model of two letters lie in the value field. The
+// last of each byte order holds rationals above the signed range: a subject
+// distance of 0xFFFFFFFF/1 and an altitude of 3000000000/1, the second of
+// them below sea level.
 std::string exiftoolWriteArguments(int i, const std::string &thumbnail)
 {
     const std::map<int, std::string> shortMakers = {{7, "DJI"}, {13, "LGE"}, {14, "HTC"}};
@@ -770,7 +791,7 @@ std::string exiftoolWriteArguments(int i, const std::string &thumbnail)
         {"FNumber", decimal(1.4 + 0.7 * i)},
         {"ISO", std::to_string(100 * (i + 1))},
         {"ExposureCompensation", decimal(-2 + i / 3.0)},
-        {"SubjectDistance", decimal(0.5 + 1.25 * i)},
+        {"SubjectDistance", i % 8 == 7 ? "4294967295" : decimal(0.5 + 1.25 * i)},
         {"MeteringMode#", std::to_string(i % 6 + 1)},
         {"Flash#", flashes[i % 4]},
         {"UserComment", "Comment " + n},
@@ -781,7 +802,7 @@ std::string exiftoolWriteArguments(int i, const std::string &thumbnail)
         {"GPSLatitudeRef", i % 2 ? "S" : "N"},
         {"GPSLongitude", decimal(11.575382 + 10.7 * i)},
         {"GPSLongitudeRef", i / 2 % 2 ? "W" : "E"},
-        {"GPSAltitude", decimal(519.5 + 100 * i)},
+        {"GPSAltitude", i % 8 == 7 ? "3000000000" : decimal(519.5 + 100 * i)},
         {"GPSAltitudeRef#", i % 3 == 0 ? "1" : "0"},
         {"GPSDOP", decimal(1.5 + 0.25 * i)},
         {"GPSMeasureMode", "3"},

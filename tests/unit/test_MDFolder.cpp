@@ -1,19 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <grp.h>
 #include <pwd.h>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "FileSystemFaults.h"
 #include "MDFolder.h"
 #include "NamedPipes.h"
+#include "platform/FileSizeLimit.h"
 #include "TestFiles.h"
 
 namespace {
@@ -44,10 +46,11 @@ struct stat statusOf(const std::string &path)
 }
 
 // In a child process: a disk that fills up after bytes, as the limit on the
-// file size makes every write beyond it fail as ENOSPC would.
+// file size makes every write beyond it fail as ENOSPC would, once the
+// program has set at start what a refused write does.
 void limitFileSize(rlim_t bytes)
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    failWritesPastTheFileSizeLimit();
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -71,10 +74,19 @@ void answerFallocateWith(int error)
 }
 
 // Ends a child process: exit status 0 when the save succeeded, 1 when it
-// reported its failure.
+// reported its failure. It ends at once, without exit handlers, which could
+// make file calls that a fault set in the child no longer answers.
 void exitWithSaveResult(MDFolder &folder)
 {
-    std::exit(folder.save() ? 0 : 1);
+    std::_Exit(folder.save() ? 0 : 1);
+}
+
+// In a child process: the nth read, write, sync or truncate of the file at
+// path fails with error.
+void failFileStep(const std::string &path, int nth, int error)
+{
+    if (!makeFileCallFail(path, fileRead | fileWrite | fileSync | fileTruncate, nth, error))
+        std::_Exit(3);
 }
 
 class MDFolderTest : public testing::Test {
@@ -258,6 +270,65 @@ TEST_F(MDFolderTest, aDatabaseThatCannotBeReplacedStaysAsItWas)
     EXPECT_EQ(before, entriesIn(folder.path()));
 }
 
+// A database that exists but cannot be read is never replaced, whether the
+// folder was changed or not: the save fails, so that the user is told, and
+// the database keeps all it holds. Once it has gone, and in a folder
+// without one, the save writes one.
+TEST_F(MDFolderTest, aDatabaseThatCannotBeReadIsNeverReplaced)
+{
+    const std::string database = folder / ".metadata.tvx";
+    const std::string stored = header + "[b.jpg]\nrating=2\n\n";
+    const struct passwd *nobody = getpwnam("nobody");
+    const struct {
+        const char *name;
+        bool asNobody; // the database only nobody may write, and read no more
+        int readError; // every read of the database fails with it
+    } cases[] = {
+        {"a database of mode 0200, opened by its owner", true, 0},
+        {"a read that fails with EIO", false, EIO},
+    };
+    for (const auto &c : cases) {
+        if (c.asNobody && (geteuid() != 0 || nobody == nullptr))
+            continue;
+        for (bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (changed ? ", changed" : ", unchanged"));
+            writeTextFile(database, stored);
+            if (c.asNobody) {
+                chmod(folder.path().c_str(), 0777);
+                ASSERT_EQ(0, chown(database.c_str(), nobody->pw_uid, nobody->pw_gid));
+                chmod(database.c_str(), 0200);
+            }
+            auto openAndSave = [&] {
+                if (c.readError != 0 && !makeFileCallFail(database, fileRead, 0, c.readError))
+                    std::_Exit(3);
+                if (c.asNobody)
+                    becomeNobody();
+                MDFolder opened(folder.path());
+                if (changed)
+                    opened.findFile("b.jpg")->setProperty("rating", "5", true);
+                exitWithSaveResult(opened);
+            };
+            EXPECT_EXIT(openAndSave(), testing::ExitedWithCode(1),
+                        "Error loading database file .*metadata.tvx\n(.|\n)*Error saving database file .*metadata.tvx");
+            chmod(database.c_str(), 0644);
+            EXPECT_EQ(stored, fileContent(database));
+            EXPECT_EQ((std::set<std::string>{".metadata.tvx", "A.jpg", "b.jpg", "c.txt", "sub"}),
+                      entriesIn(folder.path()));
+        }
+    }
+    // A folder in the database's place, then taken away.
+    std::filesystem::remove(database);
+    makeFolder(database);
+    auto opened = open(folder.path());
+    EXPECT_FALSE(opened->save());
+    std::filesystem::remove(database);
+    EXPECT_TRUE(opened->save());
+    EXPECT_EQ(header, fileContent(database));
+    std::filesystem::remove(database);
+    EXPECT_TRUE(open(folder.path())->save());
+    EXPECT_EQ(header, fileContent(database));
+}
+
 // The pipe is made once the folder is open, as the database reader does not
 // open it; the alarm ends a save that would wait on it.
 TEST_F(MDFolderTest, aNamedPipeInThePlaceOfTheDatabaseIsNeitherWaitedOnNorReplaced)
@@ -280,6 +351,34 @@ TEST_F(MDFolderTest, aSaveThatRunsOutOfSpaceKeepsTheOldDatabase)
                 "Error saving database file .*metadata.tvx");
     EXPECT_EQ(stored, fileContent(folder / ".metadata.tvx"));
     EXPECT_EQ(before, entriesIn(folder.path()));
+}
+
+// What the database holds stays until this folder has changes of its own,
+// whether the folder read it at load or wrote it last: a second writer's
+// change is not written over by a save of an unchanged folder. When both
+// changed it, the last save wins.
+TEST_F(MDFolderTest, aSaveOfAnUnchangedFolderKeepsASecondWritersDatabase)
+{
+    const std::string database = folder / ".metadata.tvx";
+    const std::string theirs = header + "[b.jpg]\nrating=4\n\n[c.txt]\nnote=theirs\n\n";
+    writeTextFile(database, header + "[b.jpg]\nrating=2\n\n");
+    auto opened = open(folder.path());
+    writeTextFile(database, theirs);
+    EXPECT_TRUE(opened->save());
+    EXPECT_EQ(theirs, fileContent(database));
+
+    opened->findFile("b.jpg")->setProperty("artist", "Ann", false);
+    EXPECT_TRUE(opened->save());
+    const std::string ours = header + "[b.jpg]\nrating=2\nartist=Ann\n\n";
+    EXPECT_EQ(ours, fileContent(database));
+    writeTextFile(database, theirs);
+    EXPECT_TRUE(opened->save());
+    EXPECT_EQ(theirs, fileContent(database));
+
+    // Gone, it is written again, as in a folder that has none yet.
+    std::filesystem::remove(database);
+    EXPECT_TRUE(opened->save());
+    EXPECT_EQ(ours, fileContent(database));
 }
 
 TEST_F(MDFolderTest, theUsersOwnFileNamedLikeATemporaryFileIsLeftAlone)
@@ -493,6 +592,13 @@ struct GrowingDatabase {
     // opens it with the note set.
     std::unique_ptr<MDFolder> open(const std::string &folder, const InPlaceRoad &road) const
     {
+        auto opened = openUnchanged(folder, road);
+        opened->findFile("b.jpg")->setProperty("note", note, false);
+        return opened;
+    }
+
+    std::unique_ptr<MDFolder> openUnchanged(const std::string &folder, const InPlaceRoad &road) const
+    {
         const std::string database = folder + "/.metadata.tvx";
         chmod(folder.c_str(), 0755);
         std::filesystem::remove(folder + "/copy.tvx");
@@ -504,7 +610,6 @@ struct GrowingDatabase {
         OutputCapture quiet;
         auto opened = std::make_unique<MDFolder>(folder);
         quiet.stop();
-        opened->findFile("b.jpg")->setProperty("note", note, false);
         return opened;
     }
 
@@ -607,5 +712,58 @@ TEST_F(MDFolderSaveAsUserTest, onADiskWithoutFallocateAFailedSaveKeepsTheDatabas
         std::filesystem::remove(folder / "disk/filler");
         EXPECT_EXIT((road.becomeSaver(), exitWithSaveResult(*opened)), testing::ExitedWithCode(0), "");
         EXPECT_EQ(database.saved(), fileContent(disk + "/.metadata.tvx"));
+    }
+}
+
+// A failure at each step of a rewrite in place in turn (reading the old
+// content and its end, growing, syncing, overwriting the start, truncating,
+// syncing): the database holds its old content whole every time, whether
+// the new content is longer, as long or shorter. Once every step has gone
+// by, the save succeeds.
+TEST_F(MDFolderTest, aFailureAtAnyStepOfARewriteInPlaceLeavesTheOldDatabaseWhole)
+{
+    if (!fileCallFailuresCanBeMade())
+        GTEST_SKIP() << "no seccomp filter that notifies can be installed here, so file calls cannot be made to fail";
+    const struct {
+        const char *name;
+        std::string value; // of key0 of b.jpg, "value of b.jpg" when stored
+        int steps;
+    } contents[] = {
+        {"longer", "value of b.jpg, changed", 7},
+        {"as long", "VALUE OF B.JPG", 5},
+        {"shorter", "v", 5},
+    };
+    const GrowingDatabase database(0);
+    const std::string stored = database.stored();
+    const std::string db = folder / ".metadata.tvx";
+    for (const InPlaceRoad &road : inPlaceRoads) {
+        if (road.becomeSaver != stayRoot && geteuid() != 0)
+            continue;
+        for (const auto &c : contents) {
+            std::string saved = stored;
+            saved.replace(saved.find("key0=value of b.jpg\n") + 5, 14, c.value);
+            for (int error : {EIO, ENOSPC}) {
+                int failedSteps = 0;
+                for (int step = 1, result = 1; result == 1 && step < 20; ++step) {
+                    SCOPED_TRACE(std::string(road.name) + ", " + c.name + " content, " + std::strerror(error) +
+                                 " at step " + std::to_string(step));
+                    auto opened = database.openUnchanged(folder.path(), road);
+                    opened->findFile("b.jpg")->setProperty("key0", c.value, true);
+                    std::set<std::string> entries = entriesIn(folder.path());
+                    ino_t inode = statusOf(db).st_ino;
+                    auto exited = [&result](int status) {
+                        result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                        return result == 0 || result == 1;
+                    };
+                    EXPECT_EXIT((failFileStep(db, step, error), road.becomeSaver(), exitWithSaveResult(*opened)),
+                                exited, "");
+                    EXPECT_EQ(result == 0 ? saved : stored, fileContent(db));
+                    EXPECT_EQ(inode, statusOf(db).st_ino);
+                    EXPECT_EQ(entries, entriesIn(folder.path()));
+                    failedSteps += result == 1;
+                }
+                EXPECT_EQ(c.steps, failedSteps) << road.name << ", " << c.name;
+            }
+        }
     }
 }
