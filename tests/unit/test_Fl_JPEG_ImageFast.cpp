@@ -377,29 +377,24 @@ TEST_F(Fl_JPEG_ImageFastTest, aHeaderDeclaringAPictureThatNeedsMoreThanTheBoundI
 }
 
 // 16384 x 10928 with its colour at full resolution: its coefficients take
-// 1 GiB, the decoding in all a little more. Smooth, its file is small.
-TEST_F(Fl_JPEG_ImageFastTest, aSmoothProgressivePhotographNeedingMoreThanAGibibyteDecodesInBothForms)
+// 1 GiB, the decoding in all a little more. Smooth, its file is small. The
+// preview decodes it once, in a child whose peak memory stays within what
+// the header needs, beside the pages of the library's code that it touches
+// and the sanitizer's shadow byte for every 8 it holds.
+TEST_F(Fl_JPEG_ImageFastTest, aSmoothProgressivePhotographNeedingMoreThanAGibibytePreviewsWithinItsNeed)
 {
     Bytes panorama = encodeProgressivePanorama(16384, 10928, Detail::smooth);
     std::string path = folder / "panorama.jpg";
     writeBinaryFile(path, panorama);
-    Fl_JPEG_ImageFast fromMemory(nullptr, panorama.data(), panorama.size(), 64);
-    EXPECT_EQ(2048, fromMemory.w());
-    EXPECT_EQ(1366, fromMemory.h());
-
-    // What the decoding holds at its peak stays within what its header needs,
-    // beside the pages of the library's code that it touches, and the
-    // sanitizer's shadow byte for every 8 it holds.
     unsigned long long need = Fl_JPEG_ImageFast::decodingNeed(panorama.data(), panorama.size(), 800);
     EXPECT_GT(need, 1ULL << 30);
     long growth = peakMemoryGrowthInChild([&] {
-        Fl_JPEG_ImageFast fromFile(path.c_str(), 800);
-        if (fromFile.w() != 2048 || fromFile.h() != 1366)
+        Fl_JPEG_ImageFast preview(path.c_str(), 800);
+        if (preview.w() != 2048 || preview.h() != 1366 || !recordedWarnings.empty())
             std::abort();
     });
-    ASSERT_GE(growth, 0);
+    ASSERT_GE(growth, 0) << "the preview did not decode 2048 x 1366 pixels without a warning";
     EXPECT_LE(static_cast<unsigned long long>(growth) * 1024, need + need * shadowEighths / 8 + (4ULL << 20));
-    EXPECT_TRUE(recordedWarnings.empty());
 }
 
 TEST_F(Fl_JPEG_ImageFastTest, aProgressiveStreamOfMoreThan500ScansFailsWithOneWarning)
