@@ -2,10 +2,13 @@
 // thumbnail of 65000 x 65000 and a progressive stream of 40000 x 40000, as
 // the file list and the preview decode them, and compares time and peak
 // memory with a real photograph and its real thumbnail; djpeg, decoding the
-// crafted progressive file at 1/8 as a user might try, shows what the bounds
-// save. A progressive panorama of 16384 x 10928 with full-resolution colour,
-// which needs more than 1 GiB of libjpeg's memory, is decoded in the preview
-// and by djpeg at 1/8 beside it.
+// crafted progressive file at 1/8 as a user might try, shows what the bound
+// saves. Two progressive photographs of 16384 x 10928 (179 MP) with
+// full-resolution colour, a smooth one and a detailed one, each needing a
+// little more than 1 GiB, are decoded in the preview and by `djpeg -scale
+// 1/8` beside it; so is a crafted header of a few hundred bytes whose
+// picture needs just under the bound of 2 GiB, the most that any stream
+// can make the preview hold.
 //
 //     bench_crafted_jpeg [MEGAPIXELS]     (default 24)
 #include <chrono>
@@ -17,7 +20,10 @@
 #include <string>
 
 #include <FL/Fl.H>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include "ChildProcess.h"
 #include "Fl_JPEG_ImageFast.h"
@@ -33,31 +39,52 @@ struct Cost {
     long kilobytes;
 };
 
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 Cost costInChild(const std::function<void()> &work)
 {
     Clock::time_point start = Clock::now();
     long kilobytes = peakMemoryGrowthInChild(work);
-    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), kilobytes};
+    return {millisecondsSince(start), kilobytes};
 }
 
-// A program run by the shell; its memory is the peak of all children waited
-// for so far, which the program, run last and largest, sets.
-Cost costOfProgram(const std::string &command)
+// `djpeg -scale 1/8 PATH` with its output and messages thrown away; its
+// memory is its own peak.
+Cost costOfDjpeg(const std::string &path)
 {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char *arguments[] = {"djpeg", "-scale", "1/8", path.c_str(), nullptr};
     Clock::time_point start = Clock::now();
-    // djpeg ends with status 2 after the warnings about the missing data.
-    std::system(command.c_str());
-    double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    pid_t pid = 0;
     rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return {milliseconds, usage.ru_maxrss};
+    int status = 0;
+    if (posix_spawnp(&pid, "djpeg", &actions, nullptr, const_cast<char **>(arguments), environ) != 0 ||
+        wait4(pid, &status, 0, &usage) != pid)
+        usage.ru_maxrss = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    // djpeg ends with status 2 after its warnings about a crafted file's
+    // missing data.
+    return {millisecondsSince(start), usage.ru_maxrss};
 }
 
 void report(const char *what, const Cost &cost, const Cost &real, const char *realName = "the real one")
 {
-    std::printf("%-44s %8.1f ms %8.1f MB   %6.2f x the time, %6.2f x the memory of %s\n", what, cost.milliseconds,
+    std::printf("%-46s %8.1f ms %8.1f MiB   %6.2f x the time, %6.2f x the memory of %s\n", what, cost.milliseconds,
                 cost.kilobytes / 1024.0, cost.milliseconds / real.milliseconds,
                 static_cast<double>(cost.kilobytes) / std::max(1L, real.kilobytes), realName);
+}
+
+void reportNeed(const Bytes &jpeg)
+{
+    std::printf("%-46s %20.1f MiB   the bound: %.1f MiB\n", "  its header declares a need of",
+                static_cast<double>(Fl_JPEG_ImageFast::decodingNeed(jpeg.data(), jpeg.size(), 800)) / (1 << 20),
+                static_cast<double>(Fl_JPEG_ImageFast::largestDecodingNeed) / (1 << 20));
 }
 
 void ignoreWarning(const char *, ...)
@@ -90,15 +117,27 @@ int main(int argc, char **argv)
     Cost realPhoto = costInChild(inPreview(photo));
     report("real photograph in the preview", realPhoto, realPhoto);
     report("crafted progressive file in the preview", costInChild(inPreview(crafted)), realPhoto);
+    report("djpeg -scale 1/8 on the crafted file", costOfDjpeg(crafted), realPhoto);
 
-    // djpeg's memory is the peak of all the programs so far: the one on the
-    // panorama comes before the larger one on the crafted file.
-    std::string panorama = folder / "panorama.jpg";
-    writeBinaryFile(panorama, encodeProgressivePanorama(16384, 10928));
-    Cost panoramaByDjpeg = costOfProgram("djpeg -scale 1/8 " + panorama + " > /dev/null");
-    report("djpeg -scale 1/8 on the 179 MP panorama", panoramaByDjpeg, panoramaByDjpeg, "djpeg");
-    report("179 MP panorama in the preview", costInChild(inPreview(panorama)), panoramaByDjpeg, "djpeg");
-    report("djpeg -scale 1/8 on the crafted file", costOfProgram("djpeg -scale 1/8 " + crafted + " > /dev/null 2>&1"),
-           realPhoto);
+    const struct {
+        const char *name;
+        int width, height;
+        Bytes jpeg;
+    } pictures[] = {
+        {"smooth", 16384, 10928, encodeProgressivePanorama(16384, 10928, Detail::smooth)},
+        {"detailed", 16384, 10928, encodeProgressivePanorama(16384, 10928, Detail::detailed)},
+        {"crafted", 24576, 14400,
+         withAnnouncedSize(encodeSampledJpeg(16, 16, {{1, 1}, {1, 1}, {1, 1}}, Scans::progressive), 24576, 14400)},
+    };
+    for (const auto &picture : pictures) {
+        std::string path = folder / "picture.jpg";
+        writeBinaryFile(path, picture.jpeg);
+        std::printf("\na %s progressive picture of %d x %d, 4:4:4, %.3f MB on disk\n", picture.name, picture.width,
+                    picture.height, static_cast<double>(picture.jpeg.size()) / 1e6);
+        reportNeed(picture.jpeg);
+        Cost byDjpeg = costOfDjpeg(path);
+        report("djpeg -scale 1/8", byDjpeg, byDjpeg, "djpeg");
+        report("the preview", costInChild(inPreview(path)), byDjpeg, "djpeg");
+    }
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "Fl_JPEG_ImageFast.h"
 
 #include <algorithm>
-#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -30,14 +29,8 @@ struct JpegMemorySourceManager {
 };
 
 const size_t memoryBlockSize = 4096;
-// libjpeg-turbo has no backing store: a picture that needs more memory than
-// the library may use fails before its buffers are allocated. A progressive
-// picture is held whole as coefficients, 6 bytes a pixel with its colour at
-// full resolution, and a photograph's detail takes a tenth of a byte a pixel
-// or more on disk: with 64 bytes for each byte of the stream a photograph
-// fits, while a few bytes announcing a huge picture do not get the memory.
-const long smallestLibraryMemoryLimit = 1L << 30;
-const long libraryMemoryPerStreamByte = 64;
+// libjpeg's tables, pools and small buffers: a few tens of kilobytes.
+const unsigned long long libraryTablesAllowance = 1ULL << 20;
 // Each scan of a progressive picture passes over all its coefficients: a
 // stream of thousands of tiny scans would cost minutes.
 const int largestScanCount = 500;
@@ -133,15 +126,64 @@ unsigned int reductionDenominator(JDIMENSION largerSide, int maxSize)
     return denominator;
 }
 
+unsigned long long roundedUp(unsigned long long value, unsigned long long multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+// A picture held whole while it is decoded keeps every block of every
+// component as coefficients, in rows padded to whole sampling units, with a
+// pointer to each row.
+unsigned long long wholeImageBytes(const jpeg_component_info &component)
+{
+    unsigned long long rows = roundedUp(component.height_in_blocks, static_cast<unsigned>(component.v_samp_factor));
+    return roundedUp(component.width_in_blocks, static_cast<unsigned>(component.h_samp_factor)) * rows *
+               sizeof(JBLOCK) +
+           rows * sizeof(JBLOCKROW);
+}
+
+// The rows of samples that a component passes through: its row groups with a
+// group of context above and below, and one group upsampled; each row as
+// wide as its scaled blocks or the output, whichever is wider, and aligned.
+unsigned long long stripBytes(const jpeg_decompress_struct &info, const jpeg_component_info &component)
+{
+    const unsigned long long alignment = 32;
+    unsigned long long width = std::max<unsigned long long>(
+        static_cast<unsigned long long>(component.width_in_blocks) * static_cast<unsigned>(component.DCT_scaled_size),
+        roundedUp(info.output_width, static_cast<unsigned>(info.max_h_samp_factor)));
+    unsigned long long rows = static_cast<unsigned long long>(info.max_v_samp_factor) *
+                              (static_cast<unsigned>(info.min_DCT_scaled_size) + 3);
+    return (width + alignment) * rows;
+}
+
+// What decoding the header read into info takes at its output size: libjpeg's
+// buffers and the pixels. A progressive stream, or a sequential one that
+// brings its components in scans of their own, is held whole; any other
+// passes through strips of a few rows.
+unsigned long long decodingNeedOf(const jpeg_decompress_struct &info)
+{
+    bool heldWhole = info.progressive_mode || info.comps_in_scan < info.num_components;
+    unsigned long long need = libraryTablesAllowance + static_cast<unsigned long long>(info.output_width) *
+                                                           info.output_height *
+                                                           static_cast<unsigned>(info.output_components);
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info &component = info.comp_info[c];
+        need += stripBytes(info, component) + (heldWhole ? wholeImageBytes(component) : 0);
+    }
+    return need;
+}
+
 // One decode, plain data only: libjpeg's fatal errors longjmp back into
 // decodeJpeg, which must not skip any destructor on the way.
 struct JpegDecodeJob {
     FILE *file;                 // the file form's open file, else null
     const char *fileName;       // the file form's name for the warning, else null
     const unsigned char *data;  // the memory form's stream
-    size_t length;              // the stream's length; for the file form the file's size
+    size_t length;              // its length
     int maxSize;
     int largestSide;            // above 0: larger announced sides are not decoded
+    bool needOnly;              // stop once the decoding need is known
+    unsigned long long need;    // what decoding the header's picture takes
     unsigned char *pixels;      // the result, null after a failure
     int width, height, depth;
     bool failed;                // the failure is warned about and cleaned up
@@ -193,16 +235,11 @@ bool announcesTooLargeSide(const JpegDecodeJob *job)
                                     job->info.image_height > static_cast<JDIMENSION>(job->largestSide));
 }
 
-long libraryMemoryLimit(size_t streamLength)
-{
-    const size_t largestFactor = static_cast<size_t>(LONG_MAX / libraryMemoryPerStreamByte);
-    long following = static_cast<long>(std::min(streamLength, largestFactor)) * libraryMemoryPerStreamByte;
-    return std::max(smallestLibraryMemoryLimit, following);
-}
-
 void limitLibrary(JpegDecodeJob *job)
 {
-    job->info.mem->max_memory_to_use = libraryMemoryLimit(job->length);
+    // A second guard: libjpeg refuses a whole-image buffer that would take its
+    // memory beyond the bound.
+    job->info.mem->max_memory_to_use = static_cast<long>(Fl_JPEG_ImageFast::largestDecodingNeed);
     job->progress.progress_monitor = stopPastScanLimit;
     job->info.progress = &job->progress;
 }
@@ -226,7 +263,8 @@ void decodeJpeg(JpegDecodeJob *job)
         // is therefore done once: one failed decode, one warning.
         if (!job->failed) {
             job->failed = true;
-            warnDecodeFailure(job->fileName);
+            if (!job->needOnly)
+                warnDecodeFailure(job->fileName);
             jpeg_destroy_decompress(&job->info);
         }
         releasePixels(job);
@@ -239,14 +277,15 @@ void decodeJpeg(JpegDecodeJob *job)
     else
         jpegMemorySource(&job->info, job->data, job->length);
     readHeaderAndSetOutput(job);
-    if (announcesTooLargeSide(job)) {
+    job->need = decodingNeedOf(job->info);
+    if (job->needOnly || announcesTooLargeSide(job)) {
         jpeg_destroy_decompress(&job->info);
         releasePixels(job);
         return;
     }
     unsigned long long size = static_cast<unsigned long long>(job->width) * static_cast<unsigned long long>(job->height) *
                               static_cast<unsigned long long>(job->depth);
-    if (size > Fl_RGB_Image::max_size())
+    if (size > Fl_RGB_Image::max_size() || job->need > Fl_JPEG_ImageFast::largestDecodingNeed)
         std::longjmp(job->errors.jump, 1);
     job->pixels = new (std::nothrow) unsigned char[size];
     if (!job->pixels)
@@ -256,12 +295,13 @@ void decodeJpeg(JpegDecodeJob *job)
     jpeg_destroy_decompress(&job->info);
 }
 
-// The size of the regular file just opened, read from its start after.
-size_t fileSize(FILE *file)
+JpegDecodeJob memoryDecodeJob(const unsigned char *data, size_t length, int maxSize)
 {
-    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : 0;
-    std::rewind(file);
-    return size > 0 ? static_cast<size_t>(size) : 0;
+    JpegDecodeJob job = {};
+    job.data = data;
+    job.length = length;
+    job.maxSize = maxSize;
+    return job;
 }
 
 }
@@ -274,7 +314,6 @@ Fl_JPEG_ImageFast::Fl_JPEG_ImageFast(const char *filename, int maxSize) : Fl_RGB
     JpegDecodeJob job = {};
     job.file = file;
     job.fileName = filename;
-    job.length = fileSize(file);
     job.maxSize = maxSize;
     decodeJpeg(&job);
     std::fclose(file);
@@ -285,13 +324,18 @@ Fl_JPEG_ImageFast::Fl_JPEG_ImageFast(const char *, const unsigned char *data, si
                                      int largestSide)
     : Fl_RGB_Image(nullptr, 0, 0, 3, 0)
 {
-    JpegDecodeJob job = {};
-    job.data = data;
-    job.length = length;
-    job.maxSize = maxSize;
+    JpegDecodeJob job = memoryDecodeJob(data, length, maxSize);
     job.largestSide = largestSide;
     decodeJpeg(&job);
     takePixels(job.pixels, job.width, job.height, job.depth);
+}
+
+unsigned long long Fl_JPEG_ImageFast::decodingNeed(const unsigned char *data, size_t length, int maxSize)
+{
+    JpegDecodeJob job = memoryDecodeJob(data, length, maxSize);
+    job.needOnly = true;
+    decodeJpeg(&job);
+    return job.failed ? 0 : job.need;
 }
 
 Fl_JPEG_ImageFast::~Fl_JPEG_ImageFast() = default;

@@ -11,14 +11,12 @@
 
 namespace {
 
-enum class Layout {
-    baseline,
-    progressive,  // libjpeg's own progression, colour halved both ways
-    // Colour at full resolution (4:4:4) in four scans: the DC of all three
-    // components, then the AC of each one.
-    fullColourFourScans,
-};
+// Sets the compressor's scans, sampling or other parameters after libjpeg's
+// defaults.
+using Configure = std::function<void(jpeg_compress_struct &info)>;
 
+// Colour at full resolution (4:4:4) in four scans: the DC of all three
+// components, then the AC of each one.
 void setFullColourFourScans(jpeg_compress_struct &info)
 {
     static jpeg_scan_info scans[4];
@@ -31,9 +29,19 @@ void setFullColourFourScans(jpeg_compress_struct &info)
     info.num_scans = 4;
 }
 
+// Sequential, each component in a scan of its own.
+void setScanPerComponent(jpeg_compress_struct &info)
+{
+    static jpeg_scan_info scans[MAX_COMPONENTS];
+    for (int c = 0; c < info.num_components; ++c)
+        scans[c] = {1, {c, 0, 0, 0}, 0, 63, 0, 0};
+    info.scan_info = scans;
+    info.num_scans = info.num_components;
+}
+
 // What libjpeg writes for the rows that fillRow gives it, each of width
 // times components samples.
-Bytes compress(int width, int height, int components, J_COLOR_SPACE space, int quality, Layout layout,
+Bytes compress(int width, int height, int components, J_COLOR_SPACE space, int quality, const Configure &configure,
                const std::function<void(int y, JSAMPLE *row)> &fillRow)
 {
     jpeg_compress_struct info;
@@ -49,10 +57,8 @@ Bytes compress(int width, int height, int components, J_COLOR_SPACE space, int q
     info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
-    if (layout == Layout::progressive)
-        jpeg_simple_progression(&info);
-    if (layout == Layout::fullColourFourScans)
-        setFullColourFourScans(info);
+    if (configure)
+        configure(info);
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(static_cast<size_t>(width) * static_cast<size_t>(components));
     for (int y = 0; y < height; ++y) {
@@ -71,8 +77,10 @@ Bytes compress(int width, int height, int components, J_COLOR_SPACE space, int q
 
 Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &pixel, int quality, bool progressive)
 {
-    Layout layout = progressive ? Layout::progressive : Layout::baseline;
-    return compress(width, height, 3, JCS_RGB, quality, layout, [&](int y, JSAMPLE *row) {
+    Configure configure = nullptr;
+    if (progressive)
+        configure = [](jpeg_compress_struct &info) { jpeg_simple_progression(&info); };
+    return compress(width, height, 3, JCS_RGB, quality, configure, [&](int y, JSAMPLE *row) {
         for (int x = 0; x < width; ++x) {
             Rgb colour = pixel ? pixel(x, y)
                                : Rgb{static_cast<unsigned char>(x * 255 / (width > 1 ? width - 1 : 1)),
@@ -84,9 +92,29 @@ Bytes encodeJpeg(int width, int height, const std::function<Rgb(int x, int y)> &
     });
 }
 
+Bytes encodeSampledJpeg(int width, int height, const std::vector<Sampling> &components, Scans scans)
+{
+    int count = static_cast<int>(components.size());
+    J_COLOR_SPACE space = count == 1 ? JCS_GRAYSCALE : count == 3 ? JCS_RGB : count == 4 ? JCS_CMYK : JCS_UNKNOWN;
+    auto configure = [&](jpeg_compress_struct &info) {
+        for (int c = 0; c < count; ++c) {
+            info.comp_info[c].h_samp_factor = components[static_cast<size_t>(c)].h;
+            info.comp_info[c].v_samp_factor = components[static_cast<size_t>(c)].v;
+        }
+        if (scans == Scans::progressive)
+            jpeg_simple_progression(&info);
+        if (scans == Scans::perComponent)
+            setScanPerComponent(info);
+    };
+    return compress(width, height, count, space, 90, configure, [&](int y, JSAMPLE *row) {
+        for (int x = 0; x < width * count; ++x)
+            row[x] = static_cast<JSAMPLE>(x * 5 + y * 3);
+    });
+}
+
 Bytes encodeCmykJpeg(int width, int height)
 {
-    return compress(width, height, 4, JCS_CMYK, 90, Layout::baseline,
+    return compress(width, height, 4, JCS_CMYK, 90, nullptr,
                     [&](int, JSAMPLE *row) { std::fill(row, row + static_cast<size_t>(width) * 4, 100); });
 }
 
@@ -115,25 +143,6 @@ Bytes withAnnouncedSize(const Bytes &jpeg, int width, int height)
     result.at(frame + 7) = static_cast<unsigned char>(width >> 8);
     result.at(frame + 8) = static_cast<unsigned char>(width);
     return result;
-}
-
-Bytes encodeProgressivePanorama(int width, int height)
-{
-    const int groundStart = height - height / 8;
-    unsigned int noise = 1;
-    return compress(width, height, 3, JCS_RGB, 90, Layout::fullColourFourScans, [&](int y, JSAMPLE *row) {
-        for (int x = 0; x < width; ++x) {
-            Rgb sky{static_cast<unsigned char>(90 + y * 100 / height), 140,
-                    static_cast<unsigned char>(230 - y * 120 / height)};
-            noise = noise * 1103515245u + 12345u;
-            auto grain = static_cast<unsigned char>(noise >> 24);
-            Rgb colour = y < groundStart ? sky : Rgb{grain, static_cast<unsigned char>(64 + grain / 2),
-                                                     static_cast<unsigned char>(grain / 2)};
-            row[x * 3] = colour.r;
-            row[x * 3 + 1] = colour.g;
-            row[x * 3 + 2] = colour.b;
-        }
-    });
 }
 
 Bytes craftedHugeBaseline()
@@ -179,6 +188,68 @@ Bytes withScanCount(const Bytes &progressiveJpeg, int scans)
                       progressiveJpeg.begin() + static_cast<long>(position));
     result.insert(result.end(), progressiveJpeg.begin() + static_cast<long>(position), progressiveJpeg.end());
     return result;
+}
+
+namespace {
+
+// The JPEG of one row of MCUs, each scan one restart interval, with the
+// entropy data of each scan repeated `rows` times, a restart marker between
+// each two. Its frame header still announces one row.
+Bytes withRowsRepeated(const Bytes &oneRow, int rows)
+{
+    size_t position = segmentPosition(oneRow, {0xDA});
+    Bytes result(oneRow.begin(), oneRow.begin() + static_cast<long>(position));
+    while (oneRow.at(position + 1) != 0xD9) {
+        bool scan = oneRow.at(position + 1) == 0xDA;
+        size_t end = scan ? scanDataEnd(oneRow, position) : segmentEnd(oneRow, position);
+        result.insert(result.end(), oneRow.begin() + static_cast<long>(position), oneRow.begin() + static_cast<long>(end));
+        for (int row = 1; scan && row < rows; ++row) {
+            result.push_back(0xFF);
+            result.push_back(static_cast<unsigned char>(0xD0 + (row - 1) % 8));
+            result.insert(result.end(), oneRow.begin() + static_cast<long>(segmentEnd(oneRow, position)),
+                          oneRow.begin() + static_cast<long>(end));
+        }
+        position = end;
+    }
+    result.insert(result.end(), oneRow.begin() + static_cast<long>(position), oneRow.end());
+    return result;
+}
+
+// Sky: red rising and blue falling from top to bottom, green from left to
+// right, with grain of up to 16 levels either way when detailed.
+void fillSkyRow(int width, int y, int height, bool detailed, unsigned int &noise, JSAMPLE *row)
+{
+    int red = 90 + y * 100 / height, blue = 230 - y * 120 / height;
+    for (int x = 0; x < width; ++x) {
+        int grain = 0;
+        if (detailed) {
+            noise = noise * 1103515245u + 12345u;
+            grain = static_cast<int>(noise >> 27) - 16;
+        }
+        row[x * 3] = static_cast<JSAMPLE>(red + grain);
+        row[x * 3 + 1] = static_cast<JSAMPLE>(100 + x * 80 / width + grain);
+        row[x * 3 + 2] = static_cast<JSAMPLE>(blue + grain);
+    }
+}
+
+}
+
+Bytes encodeProgressivePanorama(int width, int height, Detail detail)
+{
+    unsigned int noise = 1;
+    if (detail == Detail::detailed)
+        return compress(width, height, 3, JCS_RGB, 90, setFullColourFourScans,
+                        [&](int y, JSAMPLE *row) { fillSkyRow(width, y, height, true, noise, row); });
+    // Every row of blocks is the same: libjpeg writes one, with a restart
+    // after each, and its entropy data is repeated.
+    const int blockSide = 8;
+    auto restartEveryRow = [](jpeg_compress_struct &info) {
+        setFullColourFourScans(info);
+        info.restart_in_rows = 1;
+    };
+    Bytes oneRow = compress(width, blockSide, 3, JCS_RGB, 90, restartEveryRow,
+                            [&](int, JSAMPLE *row) { fillSkyRow(width, height / 2, height, false, noise, row); });
+    return withAnnouncedSize(withRowsRepeated(oneRow, (height + blockSide - 1) / blockSide), width, height);
 }
 
 Bytes withFrameMarkerInFirstScan(const Bytes &progressiveJpeg)

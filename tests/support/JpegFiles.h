@@ -38,12 +38,26 @@ Bytes withScanCount(const Bytes &progressiveJpeg, int scans);
 Bytes withFrameMarkerInFirstScan(const Bytes &progressiveJpeg);
 
 // A progressive JPEG with its colour at full resolution (4:4:4), which
-// libjpeg holds whole while decoding, as coefficients of 6 bytes a pixel.
-// Like a panorama it is plain sky above and fine detail along the bottom:
-// about 0.15 bytes a pixel on disk, less than most photographs take. Its
-// four scans (the DC, then each component's AC) make it quicker to write and
-// read than libjpeg's own progression.
-Bytes encodeProgressivePanorama(int width, int height);
+// libjpeg holds whole while decoding, as coefficients of 6 bytes a pixel, in
+// four scans (the DC, then each component's AC). A detailed one is sky with
+// grain all over, like foliage, encoded pixel by pixel. A smooth one is like
+// fog, its colour changing only from left to right: it is written as fast as
+// one row of blocks and takes under a hundredth of a byte a pixel on disk.
+enum class Detail { smooth, detailed };
+Bytes encodeProgressivePanorama(int width, int height, Detail detail);
+
+// The sampling factors of one component, horizontal and vertical.
+struct Sampling {
+    int h, v;
+};
+enum class Scans {
+    interleaved,   // sequential, all components in one scan
+    progressive,   // libjpeg's own progression
+    perComponent,  // sequential, each component in a scan of its own
+};
+// A JPEG written by libjpeg with one component for each sampling: grey for
+// one, YCbCr for three, CMYK for four, of no colour space for other counts.
+Bytes encodeSampledJpeg(int width, int height, const std::vector<Sampling> &components, Scans scans);
 
 // Thumbnails of a few bytes whose headers announce huge pictures: a
 // baseline one of 65000 x 65000 and a progressive one of 40000 x 40000.

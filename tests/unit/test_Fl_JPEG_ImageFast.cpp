@@ -283,6 +283,14 @@ TEST_F(Fl_JPEG_ImageFastTest, anImageLargerThanTheToolkitLimitIsRefusedWithOneWa
 namespace {
 
 const long memoryLimitKilobytes = 1L << 20;
+// Reading a header and refusing it takes a megabyte or two.
+const long refusedHeaderKilobytes = 10L << 10;
+// AddressSanitizer keeps a shadow byte for every 8 bytes that the program holds.
+#ifdef __SANITIZE_ADDRESS__
+const unsigned long long shadowEighths = 1;
+#else
+const unsigned long long shadowEighths = 0;
+#endif
 
 }
 
@@ -305,22 +313,88 @@ TEST_F(Fl_JPEG_ImageFastTest, aProgressivePictureNeedingMoreMemoryThanTheLimitFa
     EXPECT_LT(growth, memoryLimitKilobytes / 10);
 }
 
-// The smallest progressive picture with its colour at full resolution that
-// 1 GiB of library memory refuses: 16384 x 10928, 2048 x 1366 blocks of
-// three components, each block 128 bytes of coefficients. Its 26 MB on disk
-// give it the memory.
-TEST_F(Fl_JPEG_ImageFastTest, aProgressivePhotographNeedingMoreThanAGibibyteDecodesInBothForms)
+// Headers of a few hundred bytes declaring pictures whose decoding needs a
+// little less or a little more than the bound, a few megabytes either way.
+// A picture held whole takes its coefficients, 128 bytes a block; then come
+// the decoded pixels, at 1/8 of each side with the preview's limit; libjpeg's
+// strips are far smaller.
+TEST_F(Fl_JPEG_ImageFastTest, aHeaderDeclaringAPictureThatNeedsMoreThanTheBoundIsRefusedBeforeItIsAllocated)
 {
-    Bytes panorama = encodeProgressivePanorama(16384, 10928);
+    const std::vector<Sampling> fullColour = {{1, 1}, {1, 1}, {1, 1}}, halvedColour = {{2, 2}, {1, 1}, {1, 1}},
+                                grey = {{1, 1}};
+    const struct Case {
+        const char *what;
+        std::vector<Sampling> sampling;
+        Scans scans;
+        int width, height, maxSize;
+        bool fits;
+    } cases[] = {
+        // 6 bytes a pixel of coefficients, 3/64 of pixels: 2 GiB - 7.5 MB and + 4.4 MB.
+        {"4:4:4 progressive", fullColour, Scans::progressive, 24576, 14400, 800, true},
+        {"4:4:4 progressive", fullColour, Scans::progressive, 24576, 14480, 800, false},
+        // Held whole as well, though not progressive.
+        {"4:4:4 in a scan per component", fullColour, Scans::perComponent, 24576, 14400, 800, true},
+        {"4:4:4 in a scan per component", fullColour, Scans::perComponent, 24576, 14480, 800, false},
+        // 3 bytes a pixel: 2 GiB - 6.9 MB and + 5.9 MB.
+        {"4:2:0 progressive", halvedColour, Scans::progressive, 32768, 21440, 800, true},
+        {"4:2:0 progressive", halvedColour, Scans::progressive, 32768, 21560, 800, false},
+        // 2 bytes a pixel: 2 GiB - 6.6 MB and + 4.2 MB.
+        {"grey progressive", grey, Scans::progressive, 32768, 31920, 800, true},
+        {"grey progressive", grey, Scans::progressive, 32768, 32080, 800, false},
+        // At full size the pixels take 3 bytes a pixel more: 2 GiB - 11.7 MB and + 9.1 MB.
+        {"4:4:4 progressive at full size", fullColour, Scans::progressive, 19200, 12360, 0, true},
+        {"4:4:4 progressive at full size", fullColour, Scans::progressive, 19200, 12480, 0, false},
+        // Decoded through strips: only the pixels count, 201 MB at 1/8 of
+        // the largest picture that libjpeg reads, 12.9 GB at full size.
+        {"4:4:4 in one scan", fullColour, Scans::interleaved, 24576, 14480, 800, true},
+        {"4:2:0 in one scan, the largest", halvedColour, Scans::interleaved, 65500, 65500, 800, true},
+        {"4:2:0 in one scan at full size", halvedColour, Scans::interleaved, 65500, 65500, 0, false},
+    };
+    std::string path = folder / "crafted.jpg";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        Bytes crafted = withAnnouncedSize(encodeSampledJpeg(16, 16, c.sampling, c.scans), c.width, c.height);
+        ASSERT_LT(crafted.size(), 1000u);
+        unsigned long long need = Fl_JPEG_ImageFast::decodingNeed(crafted.data(), crafted.size(), c.maxSize);
+        ASSERT_NE(0u, need);
+        EXPECT_EQ(c.fits, need <= Fl_JPEG_ImageFast::largestDecodingNeed) << need;
+        if (c.fits)
+            continue;
+        writeBinaryFile(path, crafted);
+        recordedWarnings.clear();
+        auto decodeBothForms = [&] {
+            Fl_JPEG_ImageFast fromMemory(nullptr, crafted.data(), crafted.size(), c.maxSize);
+            expectEmptyImage(fromMemory, 0);
+            Fl_JPEG_ImageFast fromFile(path.c_str(), c.maxSize);
+            expectEmptyImage(fromFile, 0);
+        };
+        decodeBothForms();
+        EXPECT_EQ((std::vector<std::string>{dataWarning, fileWarning(path)}), recordedWarnings);
+        long growth = peakMemoryGrowthInChild(decodeBothForms);
+        ASSERT_GE(growth, 0);
+        EXPECT_LT(growth, refusedHeaderKilobytes);
+    }
+}
+
+// 16384 x 10928 with its colour at full resolution: its coefficients take
+// 1 GiB, the decoding in all a little more. Smooth, its file is small. The
+// preview decodes it once, in a child whose peak memory stays within what
+// the header needs, beside the pages of the library's code that it touches
+// and the sanitizer's shadow byte for every 8 it holds.
+TEST_F(Fl_JPEG_ImageFastTest, aSmoothProgressivePhotographNeedingMoreThanAGibibytePreviewsWithinItsNeed)
+{
+    Bytes panorama = encodeProgressivePanorama(16384, 10928, Detail::smooth);
     std::string path = folder / "panorama.jpg";
     writeBinaryFile(path, panorama);
-    Fl_JPEG_ImageFast fromFile(path.c_str(), 800);
-    EXPECT_EQ(2048, fromFile.w());
-    EXPECT_EQ(1366, fromFile.h());
-    Fl_JPEG_ImageFast fromMemory(nullptr, panorama.data(), panorama.size(), 64);
-    EXPECT_EQ(2048, fromMemory.w());
-    EXPECT_EQ(1366, fromMemory.h());
-    EXPECT_TRUE(recordedWarnings.empty());
+    unsigned long long need = Fl_JPEG_ImageFast::decodingNeed(panorama.data(), panorama.size(), 800);
+    EXPECT_GT(need, 1ULL << 30);
+    long growth = peakMemoryGrowthInChild([&] {
+        Fl_JPEG_ImageFast preview(path.c_str(), 800);
+        if (preview.w() != 2048 || preview.h() != 1366 || !recordedWarnings.empty())
+            std::abort();
+    });
+    ASSERT_GE(growth, 0) << "the preview did not decode 2048 x 1366 pixels without a warning";
+    EXPECT_LE(static_cast<unsigned long long>(growth) * 1024, need + need * shadowEighths / 8 + (4ULL << 20));
 }
 
 TEST_F(Fl_JPEG_ImageFastTest, aProgressiveStreamOfMoreThan500ScansFailsWithOneWarning)
