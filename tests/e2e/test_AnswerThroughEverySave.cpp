@@ -128,6 +128,7 @@ protected:
             std::string chooser = program->waitForWindow("Open");
             ASSERT_FALSE(chooser.empty());
             program->key(chooser, "Escape");
+            ASSERT_TRUE(program->waitUntilChooserReturns(chooser, window));
             program->focus(window);
             program->key(window, "Escape");
         }

@@ -356,6 +356,7 @@ TEST_P(PathButtonThatRaisedTheQuestion, opensTheFolderChooserOnceAnswered)
     std::string chooser = program->waitForWindow("Open");
     ASSERT_FALSE(chooser.empty()) << "no folder chooser";
     program->key(chooser, "Escape");
+    ASSERT_TRUE(program->waitUntilChooserReturns(chooser, window));
     EXPECT_TRUE(eventually([&] { return windowPixel(window, pathButtonFaceX, pathButtonFaceY) == unpressed; }))
         << "drawn pressed";
 
