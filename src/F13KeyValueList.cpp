@@ -44,6 +44,7 @@ KeyValueGroup::KeyValueGroup(int x, int y, int w, int h, const std::string &key,
 void KeyValueGroup::markApplied()
 {
     applied = true;
+    cancelled = false;
     appliedKey = getKey();
     appliedValue = getValue();
 }
@@ -126,6 +127,15 @@ KeyValueGroup *F13KeyValueList::lastRow() const
         if (KeyValueGroup *row = dynamic_cast<KeyValueGroup *>(child(i)))
             return row;
     return nullptr;
+}
+
+std::vector<KeyValueGroup *> F13KeyValueList::rowsAnsweredCancel() const
+{
+    std::vector<KeyValueGroup *> rows;
+    for (int i = 0; i < children(); ++i)
+        if (KeyValueGroup *row = dynamic_cast<KeyValueGroup *>(child(i)); row != nullptr && row->answeredCancel())
+            rows.push_back(row);
+    return rows;
 }
 
 void F13KeyValueList::addRowCallback(Fl_Widget *, void *data)

@@ -367,8 +367,10 @@ void Fltk13GUI::buttonCallback(Fl_Widget *button, void *datum)
 
 void Fltk13GUI::pathInputCallback(Fl_Widget *, void *datum)
 {
-    if (datum == action(0))
-        theGUI->open(theGUI->pathInput->value());
+    if (datum != action(0))
+        return;
+    theGUI->leavePropertyEditor();
+    theGUI->open(theGUI->pathInput->value());
 }
 
 void Fltk13GUI::folderRowCallback(Fl_Widget *, void *name)

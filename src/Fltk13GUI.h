@@ -12,6 +12,7 @@
 #include "KGUI.h"
 
 class F13FileList;
+class KeyValueGroup;
 class MDFile;
 class F13KeyValueList;
 class Fltk13Preview;
@@ -46,7 +47,8 @@ public:
     void setRating(int stars);
     // Takes the rows of files rated below four stars out of the file list.
     void removeBelowFourStars();
-    // Moves the keyboard focus out of the property editor, applying its row.
+    // Moves the keyboard focus out of the property editor, applying its row;
+    // the rows answered "Cancel" before are asked about again first.
     void leavePropertyEditor();
     // What is left of a press once it has left the property editor: it still
     // stands, the question took it away (its release will not come), or the
@@ -89,8 +91,9 @@ private:
     void navigateBy(int distance);
     void saveAndExit();
     bool goOnDespiteFailedSave(const char *question, const char *action);
+    void applyRow(KeyValueGroup *row);
     template <typename Write>
-    void writeToSelection(const char *question, bool startAtOverwrite, const std::string &testedKey, Write write);
+    bool writeToSelection(const char *question, bool startAtOverwrite, const std::string &testedKey, Write write);
 
     Fltk13WorldMap *worldMap;
     Fltk13Widgets *widgets;

@@ -137,6 +137,10 @@ protected:
             program->type(window, photos / "sub");
             program->key(window, "Return");
         }
+        // Both leave the folder in a second step, which asks again about a
+        // row answered "Cancel" in the first.
+        if ((road == openMenu || road == pathBar) && asks && answer == cancel)
+            answerQuestion(answer);
         if (road == saveMenu || road == ctrlS || road >= folderRow)
             waitForDatabase();
         else

@@ -38,12 +38,13 @@ std::string section(const std::string &name, const std::string &pairs)
 }
 
 // The ways of answering the overwrite question: Return gives "No to
-// all", the button the toolkit puts the focus on; a click on a button.
-enum class Answer { returnKey, clickNoToAll, clickYesToAll };
+// all", the button the toolkit puts the focus on, and Escape "Cancel"; a
+// click on a button.
+enum class Answer { returnKey, clickNoToAll, clickYesToAll, escapeKey, clickCancel };
 
 std::string answerName(Answer answer)
 {
-    const char *const names[] = {"ByReturn", "ByClickOnNoToAll", "ByClickOnYesToAll"};
+    const char *const names[] = {"ByReturn", "ByClickOnNoToAll", "ByClickOnYesToAll", "ByEscape", "ByClickOnCancel"};
     return names[static_cast<int>(answer)];
 }
 
@@ -83,10 +84,10 @@ protected:
     {
         std::string question = program->waitForUntitledWindow();
         ASSERT_FALSE(question.empty()) << "no question";
-        if (answer == Answer::returnKey)
-            program->key(question, "Return");
+        if (answer == Answer::returnKey || answer == Answer::escapeKey)
+            program->key(question, answer == Answer::returnKey ? "Return" : "Escape");
         else
-            program->clickAnswer(question, answer == Answer::clickNoToAll ? 1 : 2);
+            program->clickAnswer(question, answer == Answer::clickCancel ? 0 : answer == Answer::clickNoToAll ? 1 : 2);
         EXPECT_TRUE(eventually([&] { return program->waitForUntitledWindow(0).empty(); }));
     }
 
@@ -478,3 +479,73 @@ INSTANTIATE_TEST_SUITE_P(Roads, KeyboardAfterAFailedSave, testing::ValuesIn(ever
                          [](const testing::TestParamInfo<FailedSaveCase> &info) {
                              return failedSaveCaseName(info.param);
                          });
+
+namespace {
+
+// What follows "Cancel" on the question that leaving the artist row asked:
+// the row is left again, or the program is left at once.
+enum class AfterCancel { tabAgain, escapeAtOnce };
+
+struct CancelCase {
+    AfterCancel after;
+    Answer cancel, then;
+};
+
+std::string cancelCaseName(const CancelCase &c)
+{
+    return std::string(c.after == AfterCancel::tabAgain ? "TabAgain" : "EscapeAtOnce") + "Cancelled" +
+           answerName(c.cancel) + "Answered" + answerName(c.then);
+}
+
+void PrintTo(const CancelCase &c, std::ostream *out)
+{
+    *out << cancelCaseName(c);
+}
+
+class RowAnsweredCancel : public ProgramWithAQuestion, public testing::WithParamInterface<CancelCase> {};
+
+}
+
+// The three photographs are selected and c.jpg shown; "Zed" replaces its
+// artist and Tab leaves the row. "Cancel" writes a.jpg, which lacks an
+// artist, and decides nothing more: the row is asked about again when it is
+// left again, or at the exit.
+TEST_P(RowAnsweredCancel, isAskedAboutAgain)
+{
+    const CancelCase &c = GetParam();
+    program->click(window, nameX, fileRowY(1));
+    program->click(window, nameX, fileRowY(3), "shift");
+    clickValueOf("artist");
+    program->key(window, "ctrl+a");
+    program->type(window, "Zed");
+    program->key(window, "Tab");
+    answerQuestion(c.cancel);
+    if (c.after == AfterCancel::tabAgain) {
+        clickValueOf("artist");
+        program->key(window, "Tab");
+        answerQuestion(c.then);
+        program->key(window, "ctrl+s");
+    } else {
+        program->key(window, "Escape");
+        answerQuestion(c.then);
+        EXPECT_EQ(0, program->waitForExit());
+    }
+
+    // The userComment row, reached by Tab and left, is applied as it is.
+    std::string zed = manualPair("artist", "Zed"), comment = manualPair("userComment", "");
+    bool overwritten = c.then == Answer::clickYesToAll;
+    std::string b = overwritten ? zed + "copyright=B. Rights\ncopyright~SRC=EXIF\n" : exifPairs("Beatrix", "B. Rights");
+    std::string cc = overwritten ? zed + "copyright=C. Rights\ncopyright~SRC=EXIF\n" : exifPairs("Calvin", "C. Rights");
+    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", zed + comment) + section("b.jpg", b + comment) +
+                                    section("c.jpg", cc + comment),
+                                photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RowAnsweredCancel,
+                         testing::Values(CancelCase{AfterCancel::tabAgain, Answer::escapeKey, Answer::returnKey},
+                                         CancelCase{AfterCancel::tabAgain, Answer::clickCancel, Answer::clickYesToAll},
+                                         CancelCase{AfterCancel::escapeAtOnce, Answer::escapeKey, Answer::returnKey},
+                                         CancelCase{AfterCancel::escapeAtOnce, Answer::clickCancel,
+                                                    Answer::clickYesToAll}),
+                         [](const testing::TestParamInfo<CancelCase> &info) { return cancelCaseName(info.param); });
