@@ -338,6 +338,9 @@ void Fltk13GUI::menuCallback(Fl_Widget *, void *datum)
         theGUI->saveAndExit();
         break;
     case 5:
+        // The row being typed belongs to the selection that the removal
+        // clears.
+        theGUI->leavePropertyEditor();
         theGUI->removeBelowFourStars();
         break;
     case 6:

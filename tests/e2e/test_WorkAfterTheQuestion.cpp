@@ -80,6 +80,24 @@ public:
     void clickValueOf(const std::string &key) { program->click(window, valueX, propertyRowY(rowOf(key))); }
 
 protected:
+    // a.jpg and b.jpg are selected and b.jpg shown; " Dana" is typed after
+    // its artist.
+    void typeOnTheArtistOfTwo()
+    {
+        program->click(window, nameX, fileRowY(1));
+        program->click(window, nameX, fileRowY(2), "ctrl");
+        clickValueOf("artist");
+        program->key(window, "End");
+        program->type(window, " Dana");
+    }
+
+    // What b.jpg holds once the artist typed for a.jpg and b.jpg is applied.
+    static std::string bAfter(Answer answer)
+    {
+        return answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana") + "copyright=B. Rights\ncopyright~SRC=EXIF\n"
+                                               : exifPairs("Beatrix", "B. Rights");
+    }
+
     void answerQuestion(Answer answer)
     {
         std::string question = program->waitForUntitledWindow();
@@ -293,11 +311,7 @@ std::vector<PressCase> everyPressAndAnswer()
 TEST_P(PressThatRaisedTheQuestion, completesWithItsOwnKeysAndWidget)
 {
     const PressCase &c = GetParam();
-    program->click(window, nameX, fileRowY(1));
-    program->click(window, nameX, fileRowY(2), "ctrl");
-    clickValueOf("artist");
-    program->key(window, "End");
-    program->type(window, " Dana");
+    typeOnTheArtistOfTwo();
     if (c.press == Press::folderArrow)
         program->click(window, rowButtonX, fileRowY(5));
     else
@@ -305,9 +319,7 @@ TEST_P(PressThatRaisedTheQuestion, completesWithItsOwnKeysAndWidget)
     answerQuestion(c.answer);
 
     std::string a = manualPair("artist", "Beatrix Dana");
-    std::string b = c.answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana") +
-                                                            "copyright=B. Rights\ncopyright~SRC=EXIF\n"
-                                                      : exifPairs("Beatrix", "B. Rights");
+    std::string b = bAfter(c.answer);
     std::string cc = exifPairs("Calvin", "C. Rights");
     if (c.press == Press::folderArrow) {
         EXPECT_TRUE(databaseBecomes(header + section("a.jpg", a) + section("b.jpg", b) + section("c.jpg", cc),
@@ -345,11 +357,7 @@ class PathButtonThatRaisedTheQuestion : public ProgramWithAQuestion, public test
 TEST_P(PathButtonThatRaisedTheQuestion, opensTheFolderChooserOnceAnswered)
 {
     Answer answer = GetParam();
-    program->click(window, nameX, fileRowY(1));
-    program->click(window, nameX, fileRowY(2), "ctrl");
-    clickValueOf("artist");
-    program->key(window, "End");
-    program->type(window, " Dana");
+    typeOnTheArtistOfTwo();
     // The window has been drawn by now.
     std::string unpressed = windowPixel(window, pathButtonFaceX, pathButtonFaceY);
     program->click(window, pathButtonX, pathButtonY);
@@ -362,11 +370,8 @@ TEST_P(PathButtonThatRaisedTheQuestion, opensTheFolderChooserOnceAnswered)
         << "drawn pressed";
 
     program->key(window, "ctrl+s");
-    std::string b = answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana") +
-                                                          "copyright=B. Rights\ncopyright~SRC=EXIF\n"
-                                                    : exifPairs("Beatrix", "B. Rights");
     EXPECT_TRUE(databaseBecomes(header + section("a.jpg", manualPair("artist", "Beatrix Dana")) +
-                                    section("b.jpg", b) + section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                                    section("b.jpg", bAfter(answer)) + section("c.jpg", exifPairs("Calvin", "C. Rights")),
                                 photos.path()))
         << fileContent(photos / ".metadata.tvx");
     program->key(window, "Escape");
@@ -549,3 +554,51 @@ INSTANTIATE_TEST_SUITE_P(Roads, RowAnsweredCancel,
                                          CancelCase{AfterCancel::escapeAtOnce, Answer::clickCancel,
                                                     Answer::clickYesToAll}),
                          [](const testing::TestParamInfo<CancelCase> &info) { return cancelCaseName(info.param); });
+
+namespace {
+
+// View > "&remove all < 4 stars", by the mouse or by Alt+V then r.
+struct RemovalCase {
+    bool byMouse;
+    Answer answer;
+};
+
+std::string removalCaseName(const RemovalCase &c)
+{
+    return std::string(c.byMouse ? "ByTheMouse" : "ByAltV") + "Answered" + answerName(c.answer);
+}
+
+void PrintTo(const RemovalCase &c, std::ostream *out)
+{
+    *out << removalCaseName(c);
+}
+
+class RemovalWhileTyping : public ProgramWithAQuestion, public testing::WithParamInterface<RemovalCase> {};
+
+}
+
+// The removal clears the selection that the row being typed belongs to: it
+// applies the row first, as leaving the editor does.
+TEST_P(RemovalWhileTyping, appliesTheRowFirst)
+{
+    const RemovalCase &c = GetParam();
+    typeOnTheArtistOfTwo();
+    if (c.byMouse) {
+        program->click(window, viewMenuX, fileMenuY);
+        program->click(window, viewItemX, removeItemY);
+    } else {
+        program->key(window, "alt+v r");
+    }
+    answerQuestion(c.answer);
+    program->key(window, "ctrl+s");
+    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", manualPair("artist", "Beatrix Dana")) +
+                                    section("b.jpg", bAfter(c.answer)) + section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                                photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, RemovalWhileTyping,
+                         testing::Values(RemovalCase{true, Answer::returnKey}, RemovalCase{true, Answer::clickYesToAll},
+                                         RemovalCase{false, Answer::returnKey},
+                                         RemovalCase{false, Answer::clickYesToAll}),
+                         [](const testing::TestParamInfo<RemovalCase> &info) { return removalCaseName(info.param); });

@@ -407,6 +407,7 @@ TEST_F(Fltk13GUISelectionTest, aRowAnsweredCancelIsAskedAboutAgainBeforeItsEdito
         {"Down", [this] { sendKey(&window(), FL_Down); }},
         {"rating key", [this] { sendKey(&window(), '3'); }},
         {"file row", [this] { clickOn(&window(), list().rowAt(4)->nameBox); }},
+        {"remove all < 4 stars", [] { Fltk13GUI::menuCallback(nullptr, reinterpret_cast<void *>(5)); }},
         {"path bar",
          [this] {
              clickOn(&window(), window().getPathInput());
