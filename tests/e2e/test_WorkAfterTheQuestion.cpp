@@ -53,6 +53,20 @@ void PrintTo(Answer answer, std::ostream *out)
     *out << answerName(answer);
 }
 
+// What b.jpg holds once " Dana" typed after the artist of a.jpg and b.jpg
+// is applied, and what the database then holds.
+std::string bAfter(Answer answer)
+{
+    return answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana") + "copyright=B. Rights\ncopyright~SRC=EXIF\n"
+                                           : exifPairs("Beatrix", "B. Rights");
+}
+
+std::string afterTheArtistOfTwo(Answer answer)
+{
+    return header + section("a.jpg", manualPair("artist", "Beatrix Dana")) + section("b.jpg", bAfter(answer)) +
+           section("c.jpg", exifPairs("Calvin", "C. Rights"));
+}
+
 // Rows: "..", a.jpg, b.jpg (artist and copyright from EXIF), c.jpg (the
 // same), d.jpg, sub. The fixed rows of the editor come first.
 class ProgramWithAQuestion : public testing::Test {
@@ -89,13 +103,6 @@ protected:
         clickValueOf("artist");
         program->key(window, "End");
         program->type(window, " Dana");
-    }
-
-    // What b.jpg holds once the artist typed for a.jpg and b.jpg is applied.
-    static std::string bAfter(Answer answer)
-    {
-        return answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana") + "copyright=B. Rights\ncopyright~SRC=EXIF\n"
-                                               : exifPairs("Beatrix", "B. Rights");
     }
 
     void answerQuestion(Answer answer)
@@ -322,8 +329,7 @@ TEST_P(PressThatRaisedTheQuestion, completesWithItsOwnKeysAndWidget)
     std::string b = bAfter(c.answer);
     std::string cc = exifPairs("Calvin", "C. Rights");
     if (c.press == Press::folderArrow) {
-        EXPECT_TRUE(databaseBecomes(header + section("a.jpg", a) + section("b.jpg", b) + section("c.jpg", cc),
-                                    photos.path()))
+        EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(c.answer), photos.path()))
             << fileContent(photos / ".metadata.tvx");
         program->key(window, "Escape");
         EXPECT_EQ(0, program->waitForExit());
@@ -370,10 +376,7 @@ TEST_P(PathButtonThatRaisedTheQuestion, opensTheFolderChooserOnceAnswered)
         << "drawn pressed";
 
     program->key(window, "ctrl+s");
-    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", manualPair("artist", "Beatrix Dana")) +
-                                    section("b.jpg", bAfter(answer)) + section("c.jpg", exifPairs("Calvin", "C. Rights")),
-                                photos.path()))
-        << fileContent(photos / ".metadata.tvx");
+    EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(answer), photos.path())) << fileContent(photos / ".metadata.tvx");
     program->key(window, "Escape");
     EXPECT_EQ(0, program->waitForExit());
 }
@@ -591,10 +594,7 @@ TEST_P(RemovalWhileTyping, appliesTheRowFirst)
     }
     answerQuestion(c.answer);
     program->key(window, "ctrl+s");
-    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", manualPair("artist", "Beatrix Dana")) +
-                                    section("b.jpg", bAfter(c.answer)) + section("c.jpg", exifPairs("Calvin", "C. Rights")),
-                                photos.path()))
-        << fileContent(photos / ".metadata.tvx");
+    EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(c.answer), photos.path())) << fileContent(photos / ".metadata.tvx");
 }
 
 INSTANTIATE_TEST_SUITE_P(Menu, RemovalWhileTyping,
@@ -602,3 +602,71 @@ INSTANTIATE_TEST_SUITE_P(Menu, RemovalWhileTyping,
                                          RemovalCase{false, Answer::returnKey},
                                          RemovalCase{false, Answer::clickYesToAll}),
                          [](const testing::TestParamInfo<RemovalCase> &info) { return removalCaseName(info.param); });
+
+namespace {
+
+// Where the main window stands on the screen. The toolkit's own question
+// opened under the pointer, with a button there, at the second and third.
+struct WindowPlace {
+    int x, y;
+    Answer answer;
+};
+
+std::string placeName(const WindowPlace &place)
+{
+    return "At" + std::to_string(place.x) + "x" + std::to_string(place.y) + answerName(place.answer);
+}
+
+void PrintTo(const WindowPlace &place, std::ostream *out)
+{
+    *out << placeName(place);
+}
+
+class DoubleClickThatRaisedTheQuestion : public ProgramWithAQuestion,
+                                        public testing::WithParamInterface<WindowPlace> {};
+
+class KeysTypedAhead : public ProgramWithAQuestion, public testing::WithParamInterface<Answer> {};
+
+}
+
+// A double-click on d.jpg while the artist is typed for a.jpg and b.jpg: the
+// first click raises the question, the second comes once it is shown, at
+// the same place; only the user's answer answers it.
+TEST_P(DoubleClickThatRaisedTheQuestion, isNotAnsweredByItsSecondClick)
+{
+    const WindowPlace &place = GetParam();
+    commandOutput("xdotool windowmove --sync " + window + " " + std::to_string(place.x) + " " +
+                  std::to_string(place.y));
+    typeOnTheArtistOfTwo();
+    program->click(window, nameX, fileRowY(4));
+    ASSERT_FALSE(program->waitForUntitledWindow().empty()) << "no question";
+    program->click(window, nameX, fileRowY(4));
+    answerQuestion(place.answer);
+    program->key(window, "ctrl+s");
+    EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(place.answer), photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DoubleClickThatRaisedTheQuestion,
+                         testing::Values(WindowPlace{0, 0, Answer::returnKey},
+                                         WindowPlace{300, 100, Answer::clickYesToAll},
+                                         WindowPlace{280, 224, Answer::returnKey}),
+                         [](const testing::TestParamInfo<WindowPlace> &info) { return placeName(info.param); });
+
+// Tab leaves the artist typed for a.jpg and b.jpg, and a space is typed on
+// before the program, held back, has shown the question: the space would
+// press "No to all", which has the focus.
+TEST_P(KeysTypedAhead, doNotAnswerTheQuestion)
+{
+    Answer answer = GetParam();
+    typeOnTheArtistOfTwo();
+    program->pause();
+    program->key(window, "Tab space");
+    program->resume();
+    answerQuestion(answer);
+    program->key(window, "ctrl+s");
+    EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(answer), photos.path())) << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, KeysTypedAhead, testing::Values(Answer::returnKey, Answer::clickYesToAll),
+                         [](const testing::TestParamInfo<Answer> &info) { return answerName(info.param); });

@@ -274,6 +274,16 @@ bool RunningProgram::running()
     return true;
 }
 
+void RunningProgram::pause()
+{
+    kill(pid, SIGSTOP);
+}
+
+void RunningProgram::resume()
+{
+    kill(pid, SIGCONT);
+}
+
 int RunningProgram::waitForExit(int seconds)
 {
     for (int i = 0; i < seconds * 20 && running(); ++i)

@@ -54,6 +54,10 @@ public:
     // The exit status, or -1 when the program still runs after the time.
     int waitForExit(int seconds = 20);
     bool running();
+    // Stops and continues the program, as a busy machine holds it back: what
+    // is sent to it meanwhile waits for it.
+    void pause();
+    void resume();
     // The processor time the running program has used so far, in seconds,
     // its own threads only (not the programs it ran).
     double cpuSeconds() const;
