@@ -7,6 +7,7 @@
 
 #include <FL/Fl.H>
 
+#include "EventState.h"
 #include "F13FileList.h"
 #include "F13KeyValueList.h"
 #include "MDFile.h"
@@ -21,26 +22,6 @@ const std::string manual = "manual";
 // which is therefore "Cancel": a user who backs out of the question must not
 // overwrite the stored values of the whole selection.
 const int cancelAnswer = 0, yesToAllAnswer = 2;
-
-// The toolkit's state of the event being handled. A question handles events
-// of its own and leaves the last of them in the toolkit's state.
-struct EventState {
-    int number = Fl::e_number, x = Fl::e_x, y = Fl::e_y, xRoot = Fl::e_x_root, yRoot = Fl::e_y_root;
-    int state = Fl::e_state, keysym = Fl::e_keysym, clicks = Fl::e_clicks, isClick = Fl::e_is_click;
-
-    void restore() const
-    {
-        Fl::e_number = number;
-        Fl::e_x = x;
-        Fl::e_y = y;
-        Fl::e_x_root = xRoot;
-        Fl::e_y_root = yRoot;
-        Fl::e_state = state;
-        Fl::e_keysym = keysym;
-        Fl::e_clicks = clicks;
-        Fl::e_is_click = isClick;
-    }
-};
 
 }
 

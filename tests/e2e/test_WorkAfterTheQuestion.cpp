@@ -42,16 +42,26 @@ std::string section(const std::string &name, const std::string &pairs)
 // click on a button.
 enum class Answer { returnKey, clickNoToAll, clickYesToAll, escapeKey, clickCancel };
 
-std::string answerName(Answer answer)
+std::string caseName(Answer answer)
 {
     const char *const names[] = {"ByReturn", "ByClickOnNoToAll", "ByClickOnYesToAll", "ByEscape", "ByClickOnCancel"};
     return names[static_cast<int>(answer)];
 }
 
-void PrintTo(Answer answer, std::ostream *out)
+// A case's name, in the test's name and in its messages.
+template <typename Case>
+auto operator<<(std::ostream &out, const Case &c) -> decltype(caseName(c), out)
 {
-    *out << answerName(answer);
+    return out << caseName(c);
 }
+
+struct NameOfTheCase {
+    template <typename Case>
+    std::string operator()(const testing::TestParamInfo<Case> &info) const
+    {
+        return caseName(info.param);
+    }
+};
 
 // What b.jpg holds once " Dana" typed after the artist of a.jpg and b.jpg
 // is applied, and what the database then holds.
@@ -122,6 +132,17 @@ protected:
         return eventually([&] { return fileContent(folder + "/.metadata.tvx") == content; });
     }
 
+    // The artist typed for a.jpg and b.jpg has been applied and sub opened:
+    // Escape ends the program, which saves sub, without properties.
+    void expectTheArtistOfTwoAndSubOpened(Answer answer)
+    {
+        EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(answer), photos.path()))
+            << fileContent(photos / ".metadata.tvx");
+        program->key(window, "Escape");
+        EXPECT_EQ(0, program->waitForExit());
+        EXPECT_EQ(header, fileContent(photos / "sub/.metadata.tvx"));
+    }
+
     TempFolder photos;
     std::unique_ptr<RunningProgram> program;
     std::string window;
@@ -151,9 +172,9 @@ struct LeaveCase {
     Answer answer;
 };
 
-void PrintTo(const LeaveCase &c, std::ostream *out)
+std::string caseName(const LeaveCase &c)
 {
-    *out << c.road.name << answerName(c.answer);
+    return c.road.name + caseName(c.answer);
 }
 
 using Window = const std::string &;
@@ -197,11 +218,6 @@ std::vector<LeaveCase> everyLeaveRoadAndAnswer()
         for (Answer answer : {Answer::returnKey, Answer::clickNoToAll})
             cases.push_back({road, answer});
     return cases;
-}
-
-std::string leaveCaseName(const testing::TestParamInfo<LeaveCase> &info)
-{
-    return std::string(info.param.road.name) + answerName(info.param.answer);
 }
 
 class LeavingTheRowBeingTyped : public ProgramWithAQuestion, public testing::WithParamInterface<LeaveCase> {
@@ -274,9 +290,9 @@ TEST_P(LeavingTheRowUnderAWindowManager, keepsTheAnswerAndTheKeyboardGoesOnInThe
     leaveAnswerAndGoOn();
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, LeavingTheRowBeingTyped, testing::ValuesIn(everyLeaveRoadAndAnswer()), leaveCaseName);
+INSTANTIATE_TEST_SUITE_P(Roads, LeavingTheRowBeingTyped, testing::ValuesIn(everyLeaveRoadAndAnswer()), NameOfTheCase());
 INSTANTIATE_TEST_SUITE_P(Roads, LeavingTheRowUnderAWindowManager, testing::ValuesIn(everyLeaveRoadAndAnswer()),
-                         leaveCaseName);
+                         NameOfTheCase());
 
 namespace {
 
@@ -294,9 +310,9 @@ std::string pressName(Press press)
     return names[static_cast<int>(press)];
 }
 
-void PrintTo(const PressCase &c, std::ostream *out)
+std::string caseName(const PressCase &c)
 {
-    *out << pressName(c.press) << answerName(c.answer);
+    return pressName(c.press) + caseName(c.answer);
 }
 
 class PressThatRaisedTheQuestion : public ProgramWithAQuestion, public testing::WithParamInterface<PressCase> {};
@@ -329,11 +345,7 @@ TEST_P(PressThatRaisedTheQuestion, completesWithItsOwnKeysAndWidget)
     std::string b = bAfter(c.answer);
     std::string cc = exifPairs("Calvin", "C. Rights");
     if (c.press == Press::folderArrow) {
-        EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(c.answer), photos.path()))
-            << fileContent(photos / ".metadata.tvx");
-        program->key(window, "Escape");
-        EXPECT_EQ(0, program->waitForExit());
-        EXPECT_EQ(header, fileContent(photos / "sub/.metadata.tvx"));
+        expectTheArtistOfTwoAndSubOpened(c.answer);
         return;
     }
     clickValueOf("userComment");
@@ -347,9 +359,7 @@ TEST_P(PressThatRaisedTheQuestion, completesWithItsOwnKeysAndWidget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, PressThatRaisedTheQuestion, testing::ValuesIn(everyPressAndAnswer()),
-                         [](const testing::TestParamInfo<PressCase> &info) {
-                             return pressName(info.param.press) + answerName(info.param.answer);
-                         });
+                         NameOfTheCase());
 
 namespace {
 
@@ -383,7 +393,7 @@ TEST_P(PathButtonThatRaisedTheQuestion, opensTheFolderChooserOnceAnswered)
 
 INSTANTIATE_TEST_SUITE_P(Answers, PathButtonThatRaisedTheQuestion,
                          testing::Values(Answer::returnKey, Answer::clickYesToAll),
-                         [](const testing::TestParamInfo<Answer> &info) { return answerName(info.param); });
+                         NameOfTheCase());
 
 namespace {
 
@@ -425,14 +435,9 @@ struct FailedSaveCase {
     bool byReturn;
 };
 
-std::string failedSaveCaseName(const FailedSaveCase &c)
+std::string caseName(const FailedSaveCase &c)
 {
     return std::string(c.road.name) + (c.byReturn ? "AnsweredByReturn" : "AnsweredByAClick");
-}
-
-void PrintTo(const FailedSaveCase &c, std::ostream *out)
-{
-    *out << failedSaveCaseName(c);
 }
 
 class KeyboardAfterAFailedSave : public ProgramWithAQuestion, public testing::WithParamInterface<FailedSaveCase> {
@@ -484,9 +489,7 @@ TEST_P(KeyboardAfterAFailedSave, goesOnInTheInputThatHadTheFocus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, KeyboardAfterAFailedSave, testing::ValuesIn(everyFailedSaveRoadAndAnswer()),
-                         [](const testing::TestParamInfo<FailedSaveCase> &info) {
-                             return failedSaveCaseName(info.param);
-                         });
+                         NameOfTheCase());
 
 namespace {
 
@@ -499,15 +502,10 @@ struct CancelCase {
     Answer cancel, then;
 };
 
-std::string cancelCaseName(const CancelCase &c)
+std::string caseName(const CancelCase &c)
 {
     return std::string(c.after == AfterCancel::tabAgain ? "TabAgain" : "EscapeAtOnce") + "Cancelled" +
-           answerName(c.cancel) + "Answered" + answerName(c.then);
-}
-
-void PrintTo(const CancelCase &c, std::ostream *out)
-{
-    *out << cancelCaseName(c);
+           caseName(c.cancel) + "Answered" + caseName(c.then);
 }
 
 class RowAnsweredCancel : public ProgramWithAQuestion, public testing::WithParamInterface<CancelCase> {};
@@ -556,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, RowAnsweredCancel,
                                          CancelCase{AfterCancel::escapeAtOnce, Answer::escapeKey, Answer::returnKey},
                                          CancelCase{AfterCancel::escapeAtOnce, Answer::clickCancel,
                                                     Answer::clickYesToAll}),
-                         [](const testing::TestParamInfo<CancelCase> &info) { return cancelCaseName(info.param); });
+                         NameOfTheCase());
 
 namespace {
 
@@ -566,14 +564,9 @@ struct RemovalCase {
     Answer answer;
 };
 
-std::string removalCaseName(const RemovalCase &c)
+std::string caseName(const RemovalCase &c)
 {
-    return std::string(c.byMouse ? "ByTheMouse" : "ByAltV") + "Answered" + answerName(c.answer);
-}
-
-void PrintTo(const RemovalCase &c, std::ostream *out)
-{
-    *out << removalCaseName(c);
+    return std::string(c.byMouse ? "ByTheMouse" : "ByAltV") + "Answered" + caseName(c.answer);
 }
 
 class RemovalWhileTyping : public ProgramWithAQuestion, public testing::WithParamInterface<RemovalCase> {};
@@ -601,7 +594,7 @@ INSTANTIATE_TEST_SUITE_P(Menu, RemovalWhileTyping,
                          testing::Values(RemovalCase{true, Answer::returnKey}, RemovalCase{true, Answer::clickYesToAll},
                                          RemovalCase{false, Answer::returnKey},
                                          RemovalCase{false, Answer::clickYesToAll}),
-                         [](const testing::TestParamInfo<RemovalCase> &info) { return removalCaseName(info.param); });
+                         NameOfTheCase());
 
 namespace {
 
@@ -612,14 +605,9 @@ struct WindowPlace {
     Answer answer;
 };
 
-std::string placeName(const WindowPlace &place)
+std::string caseName(const WindowPlace &place)
 {
-    return "At" + std::to_string(place.x) + "x" + std::to_string(place.y) + answerName(place.answer);
-}
-
-void PrintTo(const WindowPlace &place, std::ostream *out)
-{
-    *out << placeName(place);
+    return "At" + std::to_string(place.x) + "x" + std::to_string(place.y) + caseName(place.answer);
 }
 
 class DoubleClickThatRaisedTheQuestion : public ProgramWithAQuestion,
@@ -651,7 +639,7 @@ INSTANTIATE_TEST_SUITE_P(Places, DoubleClickThatRaisedTheQuestion,
                          testing::Values(WindowPlace{0, 0, Answer::returnKey},
                                          WindowPlace{300, 100, Answer::clickYesToAll},
                                          WindowPlace{280, 224, Answer::returnKey}),
-                         [](const testing::TestParamInfo<WindowPlace> &info) { return placeName(info.param); });
+                         NameOfTheCase());
 
 // Tab leaves the artist typed for a.jpg and b.jpg, and a space is typed on
 // before the program, held back, has shown the question: the space would
@@ -669,4 +657,95 @@ TEST_P(KeysTypedAhead, doNotAnswerTheQuestion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, KeysTypedAhead, testing::Values(Answer::returnKey, Answer::clickYesToAll),
-                         [](const testing::TestParamInfo<Answer> &info) { return answerName(info.param); });
+                         NameOfTheCase());
+
+namespace {
+
+// A press on an input that leaves the artist typed for a.jpg and b.jpg: on
+// b.jpg's copyright or on the path bar, past the end of its text, or on the
+// copyright dragged back to the start of its text.
+struct InputPress {
+    bool pathBar, drag;
+    Answer answer;
+};
+
+std::string caseName(const InputPress &c)
+{
+    return std::string(c.pathBar ? "PathBar" : c.drag ? "CopyrightDragged" : "Copyright") + caseName(c.answer);
+}
+
+class PressOnAnInputThatRaisedTheQuestion : public ProgramWithAQuestion,
+                                           public testing::WithParamInterface<InputPress> {};
+
+// Past the end of the copyright's value and of the path, and the first
+// pixel of a value.
+const int valueEndX = 470, pathEndX = 205, valueStartX = 345;
+
+// True once the value at y is drawn with a selection, in the toolkit's
+// selection colour.
+bool showsASelection(const std::string &window, int y)
+{
+    std::string crop = std::to_string(valueEndX - valueStartX) + "x10+" + std::to_string(valueStartX) + "+" +
+                       std::to_string(y - 5);
+    return commandOutput("import -window " + window + " -crop " + crop + " -depth 8 txt:- 2>/dev/null")
+               .find("#000080") != std::string::npos;
+}
+
+}
+
+// The press puts the text cursor, and a drag its selection, where they were
+// made, as they do without a question.
+TEST_P(PressOnAnInputThatRaisedTheQuestion, completesAtItsOwnPlace)
+{
+    const InputPress &c = GetParam();
+    typeOnTheArtistOfTwo();
+    int y = c.pathBar ? pathInputY : propertyRowY(rowOf("copyright"));
+    std::string at = " " + std::to_string(c.pathBar ? pathEndX : valueEndX) + " " + std::to_string(y);
+    if (c.drag) {
+        // Return answers while the button is still held.
+        commandOutput("xdotool windowfocus --sync " + window + " mousemove --window " + window + at + " mousedown 1");
+        answerQuestion(c.answer);
+        // The toolkit drops a move that comes with the release.
+        commandOutput("xdotool mousemove --window " + window + " " + std::to_string(valueStartX) + " " +
+                      std::to_string(y));
+        EXPECT_TRUE(eventually([&] { return showsASelection(window, y); })) << "no selection";
+        commandOutput("xdotool mouseup 1");
+    } else {
+        program->click(window, c.pathBar ? pathEndX : valueEndX, y);
+        // The pointer crosses the question, which then holds the toolkit's
+        // last event.
+        std::string question = program->waitForUntitledWindow();
+        ASSERT_FALSE(question.empty()) << "no question";
+        commandOutput("xdotool mousemove --window " + question + " 20 20");
+        answerQuestion(c.answer);
+    }
+
+    if (c.pathBar) {
+        program->type(window, "/sub");
+        program->key(window, "Return");
+        expectTheArtistOfTwoAndSubOpened(c.answer);
+        return;
+    }
+    std::string copyright = c.drag ? "Ann" : "B. Rights Inc";
+    program->type(window, c.drag ? "Ann" : " Inc");
+    program->key(window, "ctrl+s");
+    // b.jpg has a copyright of its own.
+    answerQuestion(Answer::clickYesToAll);
+    std::string bArtist = c.answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana")
+                                                            : "artist=Beatrix\nartist~SRC=EXIF\n";
+    EXPECT_TRUE(databaseBecomes(header +
+                                    section("a.jpg", manualPair("artist", "Beatrix Dana") +
+                                                         manualPair("copyright", copyright)) +
+                                    section("b.jpg", bArtist + manualPair("copyright", copyright)) +
+                                    section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                                photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PressOnAnInputThatRaisedTheQuestion,
+                         testing::Values(InputPress{false, false, Answer::returnKey},
+                                         InputPress{false, false, Answer::clickYesToAll},
+                                         InputPress{true, false, Answer::returnKey},
+                                         InputPress{true, false, Answer::clickYesToAll},
+                                         InputPress{false, true, Answer::returnKey}),
+                         NameOfTheCase());
