@@ -9,6 +9,7 @@
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Tile.H>
 
+#include "FocusAcrossActivation.h"
 #include "KGUI.h"
 
 class F13FileList;
@@ -109,6 +110,7 @@ private:
     Fl_Group *leftGroup;
     int navigationDepth = 0;
     bool applying = false;
+    FocusAcrossActivation focusAcrossActivation{this};
 };
 
 // The one main window, set by its constructor.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -10,6 +15,8 @@
 #include "ProgramRun.h"
 #include "TestFiles.h"
 #include "WindowManager.h"
+
+extern char **environ;
 
 namespace {
 
@@ -748,4 +755,114 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PressOnAnInputThatRaisedTheQuestion,
                                          InputPress{true, false, Answer::returnKey},
                                          InputPress{true, false, Answer::clickYesToAll},
                                          InputPress{false, true, Answer::returnKey}),
+                         NameOfTheCase());
+
+namespace {
+
+// An ordinary window of another program, xlogo, while the object lives.
+class OtherWindow {
+public:
+    OtherWindow()
+    {
+        char program[] = "xlogo";
+        char *const arguments[] = {program, nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t child;
+        if (posix_spawnp(&child, program, &actions, nullptr, arguments, environ) == 0)
+            pid = child;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~OtherWindow()
+    {
+        if (pid < 0)
+            return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    OtherWindow(const OtherWindow &) = delete;
+    OtherWindow &operator=(const OtherWindow &) = delete;
+
+private:
+    pid_t pid = -1;
+};
+
+// What is typed in a row before another window is activated, and how the
+// question that leaving the window then asks, if any, is answered.
+struct ActivationCase {
+    bool question;
+    Answer answer;
+};
+
+std::string caseName(const ActivationCase &c)
+{
+    return c.question ? "QuestionAnswered" + caseName(c.answer) : std::string("WithoutAQuestion");
+}
+
+class TypingAfterAnotherWindow : public ProgramWithAQuestion, public testing::WithParamInterface<ActivationCase> {
+protected:
+    void SetUp() override
+    {
+        windowManager = std::make_unique<WindowManager>();
+        ASSERT_TRUE(windowManager->managing());
+        ProgramWithAQuestion::SetUp();
+    }
+
+    // As the manager does when the user clicks a window or picks it from a
+    // list: the keys go on where the focus lands.
+    static void activate(const std::string &window) { commandOutput("xdotool windowactivate --sync " + window); }
+    static void typeOn(const std::string &text) { commandOutput("xdotool type " + text); }
+
+    std::unique_ptr<WindowManager> windowManager;
+};
+
+}
+
+// The manager gives the keyboard to another window and back; the keyboard
+// goes on in the input that had it. Leaving the window applies the row, with
+// its question when one is due.
+TEST_P(TypingAfterAnotherWindow, goesOnInTheInputThatHadTheFocus)
+{
+    const ActivationCase &c = GetParam();
+    if (c.question) {
+        typeOnTheArtistOfTwo();
+    } else {
+        program->click(window, nameX, fileRowY(1));
+        clickValueOf("userComment");
+        program->type(window, "one");
+    }
+    OtherWindow other;
+    std::string logo = program->waitForWindow("xlogo");
+    ASSERT_FALSE(logo.empty()) << "no xlogo";
+    activate(logo);
+    if (c.question)
+        answerQuestion(c.answer);
+    activate(window);
+    typeOn(c.question ? "X" : "two");
+
+    if (!c.question) {
+        commandOutput("xdotool key Escape");
+        EXPECT_EQ(0, program->waitForExit());
+        EXPECT_EQ(header + section("a.jpg", manualPair("userComment", "onetwo")) +
+                      section("b.jpg", exifPairs("Beatrix", "B. Rights")) +
+                      section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                  fileContent(photos / ".metadata.tvx"));
+        return;
+    }
+    // The row changed since it was applied: the save asks again.
+    commandOutput("xdotool key ctrl+s");
+    answerQuestion(Answer::clickYesToAll);
+    std::string x = manualPair("artist", "Beatrix DanaX");
+    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", x) +
+                                    section("b.jpg", x + "copyright=B. Rights\ncopyright~SRC=EXIF\n") +
+                                    section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                                photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderAWindowManager, TypingAfterAnotherWindow,
+                         testing::Values(ActivationCase{false, Answer::returnKey},
+                                         ActivationCase{true, Answer::returnKey},
+                                         ActivationCase{true, Answer::clickYesToAll}),
                          NameOfTheCase());
