@@ -4,6 +4,7 @@
 
 #include <FL/Fl.H>
 
+#include "EditorLeavingInput.h"
 #include "Fltk13GUI.h"
 #include "GroupScope.h"
 #include "MDConfig.h"
@@ -22,7 +23,7 @@ KeyValueGroup::KeyValueGroup(int x, int y, int w, int h, const std::string &key,
                              const std::string &description, bool keyEditable)
     : Fl_Group(x, y, w, h)
 {
-    keyInput = new Fl_Input(x + 2, y + 2, 90, 25);
+    keyInput = new EditorLeavingInput(x + 2, y + 2, 90, 25);
     keyInput->value(key.c_str());
     keyInput->box(FL_FLAT_BOX);
     keyInput->color(FL_WHITE);
@@ -34,7 +35,7 @@ KeyValueGroup::KeyValueGroup(int x, int y, int w, int h, const std::string &key,
     keyInput->when(FL_WHEN_ENTER_KEY_CHANGED);
     if (!description.empty())
         keyInput->tooltip(description.c_str());
-    valueInput = new Fl_Input(x + 93, y + 2, w - 98, 25);
+    valueInput = new EditorLeavingInput(x + 93, y + 2, w - 98, 25);
     valueInput->value(value.c_str());
     valueInput->box(FL_FLAT_BOX);
     valueInput->color(FL_WHITE);
@@ -44,6 +45,7 @@ KeyValueGroup::KeyValueGroup(int x, int y, int w, int h, const std::string &key,
 void KeyValueGroup::markApplied()
 {
     applied = true;
+    cancelled = false;
     appliedKey = getKey();
     appliedValue = getValue();
 }
@@ -126,6 +128,15 @@ KeyValueGroup *F13KeyValueList::lastRow() const
         if (KeyValueGroup *row = dynamic_cast<KeyValueGroup *>(child(i)))
             return row;
     return nullptr;
+}
+
+std::vector<KeyValueGroup *> F13KeyValueList::rowsAnsweredCancel() const
+{
+    std::vector<KeyValueGroup *> rows;
+    for (int i = 0; i < children(); ++i)
+        if (KeyValueGroup *row = dynamic_cast<KeyValueGroup *>(child(i)); row != nullptr && row->answeredCancel())
+            rows.push_back(row);
+    return rows;
 }
 
 void F13KeyValueList::addRowCallback(Fl_Widget *, void *data)

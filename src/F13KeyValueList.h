@@ -2,6 +2,7 @@
 #define TOLVEX_F13_KEY_VALUE_LIST_H
 
 #include <string>
+#include <vector>
 
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
@@ -27,6 +28,9 @@ public:
     // Remembers the key and value that the row was applied with.
     void markApplied();
     bool unchangedSinceApplied() const;
+    // Applying the row was answered "Cancel": it stays a row not yet applied.
+    void markCancelled() { cancelled = true; }
+    bool answeredCancel() const { return cancelled; }
 
     int handle(int event) override;
 
@@ -34,7 +38,7 @@ public:
     Fl_Input *valueInput;
 
 private:
-    bool applied = false;
+    bool applied = false, cancelled = false;
     std::string appliedKey, appliedValue;
 };
 
@@ -59,6 +63,8 @@ public:
     // baseline.
     void commitEdit();
     KeyValueGroup *getEditedRow() const { return editedRow; }
+    // The rows whose applying was last answered "Cancel", top to bottom.
+    std::vector<KeyValueGroup *> rowsAnsweredCancel() const;
     MDFile *getFile() const { return file; }
 
     // Destroys every row; the list is left without file and edited row.

@@ -10,6 +10,7 @@
 #include <FL/Fl_Shared_Image.H>
 
 #include "EditorLeavingButton.h"
+#include "EditorLeavingInput.h"
 #include "F13FileList.h"
 #include "F13KeyValueList.h"
 #include "F13Tile.h"
@@ -117,7 +118,7 @@ void Fltk13GUI::buildTile()
     leftGroup->box(FL_DOWN_BOX);
     leftGroup->align(FL_ALIGN_CLIP);
     pathBar = new Fl_Group(leftGroup->x() + 2, leftGroup->y() + 2, leftGroup->w() - 4, 29);
-    pathInput = new Fl_Input(pathBar->x(), pathBar->y(), pathBar->w() - 37, pathBar->h() - 4);
+    pathInput = new EditorLeavingInput(pathBar->x(), pathBar->y(), pathBar->w() - 37, pathBar->h() - 4);
     pathInput->callback(pathInputCallback, action(0));
     pathInput->when(FL_WHEN_ENTER_KEY);
     Fl_Button *pathButton =
@@ -338,6 +339,9 @@ void Fltk13GUI::menuCallback(Fl_Widget *, void *datum)
         theGUI->saveAndExit();
         break;
     case 5:
+        // The row being typed belongs to the selection that the removal
+        // clears.
+        theGUI->leavePropertyEditor();
         theGUI->removeBelowFourStars();
         break;
     case 6:
@@ -367,8 +371,10 @@ void Fltk13GUI::buttonCallback(Fl_Widget *button, void *datum)
 
 void Fltk13GUI::pathInputCallback(Fl_Widget *, void *datum)
 {
-    if (datum == action(0))
-        theGUI->open(theGUI->pathInput->value());
+    if (datum != action(0))
+        return;
+    theGUI->leavePropertyEditor();
+    theGUI->open(theGUI->pathInput->value());
 }
 
 void Fltk13GUI::folderRowCallback(Fl_Widget *, void *name)

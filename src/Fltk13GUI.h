@@ -9,9 +9,11 @@
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Tile.H>
 
+#include "FocusAcrossActivation.h"
 #include "KGUI.h"
 
 class F13FileList;
+class KeyValueGroup;
 class MDFile;
 class F13KeyValueList;
 class Fltk13Preview;
@@ -46,7 +48,8 @@ public:
     void setRating(int stars);
     // Takes the rows of files rated below four stars out of the file list.
     void removeBelowFourStars();
-    // Moves the keyboard focus out of the property editor, applying its row.
+    // Moves the keyboard focus out of the property editor, applying its row;
+    // the rows answered "Cancel" before are asked about again first.
     void leavePropertyEditor();
     // What is left of a press once it has left the property editor: it still
     // stands, the question took it away (its release will not come), or the
@@ -89,8 +92,9 @@ private:
     void navigateBy(int distance);
     void saveAndExit();
     bool goOnDespiteFailedSave(const char *question, const char *action);
+    void applyRow(KeyValueGroup *row);
     template <typename Write>
-    void writeToSelection(const char *question, bool startAtOverwrite, const std::string &testedKey, Write write);
+    bool writeToSelection(const char *question, bool startAtOverwrite, const std::string &testedKey, Write write);
 
     Fltk13WorldMap *worldMap;
     Fltk13Widgets *widgets;
@@ -106,6 +110,7 @@ private:
     Fl_Group *leftGroup;
     int navigationDepth = 0;
     bool applying = false;
+    FocusAcrossActivation focusAcrossActivation{this};
 };
 
 // The one main window, set by its constructor.

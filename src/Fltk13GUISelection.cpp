@@ -7,6 +7,7 @@
 
 #include <FL/Fl.H>
 
+#include "EventState.h"
 #include "F13FileList.h"
 #include "F13KeyValueList.h"
 #include "MDFile.h"
@@ -22,33 +23,13 @@ const std::string manual = "manual";
 // overwrite the stored values of the whole selection.
 const int cancelAnswer = 0, yesToAllAnswer = 2;
 
-// The toolkit's state of the event being handled. A question handles events
-// of its own and leaves the last of them in the toolkit's state.
-struct EventState {
-    int number = Fl::e_number, x = Fl::e_x, y = Fl::e_y, xRoot = Fl::e_x_root, yRoot = Fl::e_y_root;
-    int state = Fl::e_state, keysym = Fl::e_keysym, clicks = Fl::e_clicks, isClick = Fl::e_is_click;
-
-    void restore() const
-    {
-        Fl::e_number = number;
-        Fl::e_x = x;
-        Fl::e_y = y;
-        Fl::e_x_root = xRoot;
-        Fl::e_y_root = yRoot;
-        Fl::e_state = state;
-        Fl::e_keysym = keysym;
-        Fl::e_clicks = clicks;
-        Fl::e_is_click = isClick;
-    }
-};
-
 }
 
 // Writes to every selected row's file; a file that already has testedKey is
 // written only once the question stands at overwrite. The question is asked
-// at most once, at the first such file.
+// at most once, at the first such file. False when it was answered "Cancel".
 template <typename Write>
-void Fltk13GUI::writeToSelection(const char *question, bool startAtOverwrite, const std::string &testedKey,
+bool Fltk13GUI::writeToSelection(const char *question, bool startAtOverwrite, const std::string &testedKey,
                                  Write write)
 {
     enum { undecided, overwrite, keep } state = startAtOverwrite ? overwrite : undecided;
@@ -58,30 +39,42 @@ void Fltk13GUI::writeToSelection(const char *question, bool startAtOverwrite, co
         if (hasKey && state == undecided) {
             int answer = askChoice(question, "Cancel", "No to all", "Yes to all");
             if (answer == cancelAnswer)
-                return;
+                return false;
             state = answer == yesToAllAnswer ? overwrite : keep;
         }
         if (!hasKey || state == overwrite)
             write(row->file);
     }
+    return true;
+}
+
+void Fltk13GUI::applyEditedProperty()
+{
+    if (keyValueList != nullptr)
+        applyRow(keyValueList->getEditedRow());
 }
 
 // The question takes the keyboard focus, and the row losing it asks to be
-// applied again: a call made while one runs returns at once.
-void Fltk13GUI::applyEditedProperty()
+// applied again: a call made while one runs returns at once. "Cancel"
+// decides nothing: the row stays one not yet applied, which leaving it again
+// or leaving the editor asks about again.
+void Fltk13GUI::applyRow(KeyValueGroup *row)
 {
-    KeyValueGroup *row = keyValueList != nullptr ? keyValueList->getEditedRow() : nullptr;
     if (row == nullptr || fileList == nullptr || applying || row->unchangedSinceApplied())
         return;
     applying = true;
     std::string key = row->getKey(), value = row->getValue();
-    // Leaving the row again or a save writes it again only once it differs
-    // from what was applied, so that neither can undo the answer given to the
-    // question.
-    keyValueList->beginEdit(row);
-    row->markApplied();
-    writeToSelection("Overwrite all existing data?", fileList->getSelection().size() == 1, key,
-                     [&](MDFile *file) { file->setProperty(key, value, manual, true); });
+    // A save writes the row being typed again only once it differs from what
+    // was put to the question, so that the save cannot undo the answer nor
+    // ask again in the same breath.
+    if (row == keyValueList->getEditedRow())
+        keyValueList->beginEdit(row);
+    bool decided = writeToSelection("Overwrite all existing data?", fileList->getSelection().size() == 1, key,
+                                    [&](MDFile *file) { file->setProperty(key, value, manual, true); });
+    if (decided)
+        row->markApplied();
+    else
+        row->markCancelled();
     applying = false;
 }
 
@@ -101,6 +94,7 @@ void Fltk13GUI::setRating(int stars)
 {
     if (stars < 0 || stars > 5 || fileList == nullptr)
         return;
+    leavePropertyEditor();
     FileGroup *row = fileList->neighbour(0);
     if (row == nullptr)
         return;
@@ -131,11 +125,18 @@ void Fltk13GUI::removeBelowFourStars()
 }
 
 // An edit in the property editor belongs to the files selected while it was
-// typed: before the selection or the file shown changes, the focus leaves the
-// editor, which applies the row being edited.
+// typed: before the selection, the file shown or the folder changes, the
+// focus leaves the editor, which applies the row being edited. A row answered
+// "Cancel" before is asked about first, before its editor goes; the row being
+// left is asked about once, by the focus leaving it.
 void Fltk13GUI::leavePropertyEditor()
 {
-    if (keyValueList != nullptr && keyValueList->contains(Fl::focus()))
+    if (keyValueList == nullptr)
+        return;
+    for (KeyValueGroup *row : keyValueList->rowsAnsweredCancel())
+        if (!row->contains(Fl::focus()))
+            applyRow(row);
+    if (keyValueList->contains(Fl::focus()))
         Fl::focus(this);
 }
 

@@ -7,7 +7,6 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
-#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
 #include "GroupScope.h"
@@ -28,14 +27,71 @@ public:
     FocusComesBack(const FocusComesBack &) = delete;
     FocusComesBack &operator=(const FocusComesBack &) = delete;
 
+    Fl_Widget *widget() { return focus.exists() ? focus.widget() : nullptr; }
+
 private:
     Fl_Widget_Tracker focus;
 };
 
-int toolkitChoice(const char *message, const char *b0, const char *b1, const char *b2)
+// A key that the toolkit handles before the question's window is mapped was
+// typed before the user could see the question: such keys are passed over.
+Fl_Window *unmappedQuestion = nullptr;
+Fl_Event_Dispatch otherDispatch = nullptr;
+
+int passOverKeysTypedAhead(int event, Fl_Window *window)
 {
-    FocusComesBack focus;
-    return fl_choice("%s", b0, b1, b2, message);
+    if (unmappedQuestion != nullptr) {
+        if (event == FL_SHOW && window == unmappedQuestion)
+            unmappedQuestion = nullptr;
+        else if (event == FL_KEYDOWN || event == FL_KEYUP)
+            return 0;
+    }
+    return otherDispatch != nullptr ? otherDispatch(event, window) : Fl::handle_(event, window);
+}
+
+class KeysTypedAheadPassOver {
+public:
+    explicit KeysTypedAheadPassOver(Fl_Window &question) : saved(Fl::event_dispatch())
+    {
+        unmappedQuestion = &question;
+        otherDispatch = saved;
+        Fl::event_dispatch(passOverKeysTypedAhead);
+    }
+    ~KeysTypedAheadPassOver()
+    {
+        Fl::event_dispatch(saved);
+        unmappedQuestion = nullptr;
+    }
+    KeysTypedAheadPassOver(const KeysTypedAheadPassOver &) = delete;
+    KeysTypedAheadPassOver &operator=(const KeysTypedAheadPassOver &) = delete;
+
+private:
+    Fl_Event_Dispatch saved;
+};
+
+// Room between the pointer and the dialog, a window manager's frame included.
+const int pointerMargin = 40;
+
+// Centred over the window that the question is about, but never under the
+// pointer: the second click of the double-click that raised it must not
+// land on one of its buttons.
+void placeAwayFromThePointer(Fl_Window &dialog, Fl_Widget *focus)
+{
+    int pointerX = 0, pointerY = 0;
+    Fl::get_mouse(pointerX, pointerY);
+    int screenX, screenY, screenW, screenH;
+    Fl::screen_work_area(screenX, screenY, screenW, screenH, pointerX, pointerY);
+    Fl_Window *over = focus != nullptr ? focus->top_window() : Fl::first_window();
+    int x = over != nullptr ? over->x() + (over->w() - dialog.w()) / 2 : screenX + (screenW - dialog.w()) / 2;
+    int y = over != nullptr ? over->y() + (over->h() - dialog.h()) / 2 : screenY + (screenH - dialog.h()) / 2;
+    x = std::max(screenX, std::min(x, screenX + screenW - dialog.w()));
+    y = std::max(screenY, std::min(y, screenY + screenH - dialog.h()));
+    bool underThePointer = pointerX > x - pointerMargin && pointerX < x + dialog.w() + pointerMargin &&
+                           pointerY > y - pointerMargin && pointerY < y + dialog.h() + pointerMargin;
+    if (underThePointer)
+        y = pointerY + pointerMargin + dialog.h() <= screenY + screenH ? pointerY + pointerMargin
+                                                                       : pointerY - pointerMargin - dialog.h();
+    dialog.position(x, y);
 }
 
 // The answer is kept in the dialog's user datum; closing the dialog or
@@ -46,30 +102,36 @@ void answered(Fl_Widget *button, void *index)
     button->window()->hide();
 }
 
-// Laid out like the toolkit's question: an icon, the message, and the
-// buttons from right to left along the bottom.
-void buildCarefulChoice(Fl_Window &dialog, const char *message, int textWidth, int textHeight,
-                        const char *const labels[3])
+// Laid out as the toolkit lays out its own: an icon, the message, and the
+// buttons from right to left along the bottom, made from left to right so
+// that Tab moves the focus to the right and round. Returns the button that
+// takes Return.
+Fl_Button *buildDialog(Fl_Window &dialog, const char *icon, const char *message, int textWidth, int textHeight,
+                       const char *const labels[3], int returnButton)
 {
-    Fl_Box *icon = new Fl_Box(10, 10, 50, 50, "?");
-    icon->box(FL_THIN_UP_BOX);
-    icon->labelfont(FL_TIMES_BOLD);
-    icon->labelsize(34);
-    icon->color(FL_WHITE);
-    icon->labelcolor(FL_BLUE);
+    Fl_Box *iconBox = new Fl_Box(10, 10, 50, 50, icon);
+    iconBox->box(FL_THIN_UP_BOX);
+    iconBox->labelfont(FL_TIMES_BOLD);
+    iconBox->labelsize(34);
+    iconBox->color(FL_WHITE);
+    iconBox->labelcolor(FL_BLUE);
     Fl_Box *text = new Fl_Box(70, 25, textWidth, textHeight, message);
     text->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    for (long index = 0; index < 3; ++index) {
+    Fl_Button *returning = nullptr;
+    for (long index = 2; index >= 0; --index) {
         if (labels[index] == nullptr)
             continue;
         int x = dialog.w() - 100 * (index + 1), y = dialog.h() - 33;
-        Fl_Button *button = index == 0 ? new Fl_Return_Button(x, y, 90, 23, labels[index])
-                                       : new Fl_Button(x, y, 90, 23, labels[index]);
+        Fl_Button *button = index == returnButton ? new Fl_Return_Button(x, y, 90, 23, labels[index])
+                                                  : new Fl_Button(x, y, 90, 23, labels[index]);
         button->callback(answered, reinterpret_cast<void *>(index));
+        if (index == returnButton)
+            returning = button;
     }
+    return returning;
 }
 
-int carefulChoice(const char *message, const char *b0, const char *b1, const char *b2)
+int showDialog(const char *icon, const char *message, const char *const labels[3], int returnButton)
 {
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
     int textWidth = 0, textHeight = 0;
@@ -79,27 +141,43 @@ int carefulChoice(const char *message, const char *b0, const char *b1, const cha
     GroupScope scope(nullptr);
     Fl_Window dialog(std::max(410, textWidth + 90), std::max(70, textHeight + 35) + 33);
     dialog.user_data(&answer);
-    const char *const labels[3] = {b0, b1, b2};
-    buildCarefulChoice(dialog, message, textWidth, textHeight, labels);
+    Fl_Button *returning = buildDialog(dialog, icon, message, textWidth, textHeight, labels, returnButton);
     dialog.end();
+    placeAwayFromThePointer(dialog, focus.widget());
     // A grab would keep the events from a modal window.
     if (Fl::grab() != nullptr)
         Fl::grab(nullptr);
     dialog.set_modal();
+    KeysTypedAheadPassOver typedAhead(dialog);
     dialog.show();
+    // The focus starts on the button that takes Return; given before the
+    // window is shown, it would keep the window from being modal.
+    returning->take_focus();
     while (dialog.shown())
         Fl::wait();
     return answer;
 }
 
-void toolkitAlert(const char *message)
+int choice(const char *message, const char *b0, const char *b1, const char *b2)
 {
-    FocusComesBack focus;
-    fl_alert("%s", message);
+    const char *const labels[3] = {b0, b1, b2};
+    return showDialog("?", message, labels, b1 != nullptr ? 1 : 0);
+}
+
+int carefulChoice(const char *message, const char *b0, const char *b1, const char *b2)
+{
+    const char *const labels[3] = {b0, b1, b2};
+    return showDialog("?", message, labels, 0);
+}
+
+void alert(const char *message)
+{
+    const char *const labels[3] = {"Close", nullptr, nullptr};
+    showDialog("!", message, labels, 0);
 }
 
 }
 
-int (*askChoice)(const char *, const char *, const char *, const char *) = toolkitChoice;
+int (*askChoice)(const char *, const char *, const char *, const char *) = choice;
 int (*askCarefulChoice)(const char *, const char *, const char *, const char *) = carefulChoice;
-void (*showAlert)(const char *) = toolkitAlert;
+void (*showAlert)(const char *) = alert;

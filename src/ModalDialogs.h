@@ -3,8 +3,10 @@
 
 // The program's modal questions and alerts. They go through replaceable
 // pointers so that a test can answer them; the message is shown as it is,
-// never read as a format. Once a question or an alert has closed, the widget
-// that had the keyboard focus has it again.
+// never read as a format. Only what the user does once one is shown answers
+// it: it is placed over the window it is about but never under the pointer,
+// and keys typed before it was mapped are passed over. Once a question or an
+// alert has closed, the widget that had the keyboard focus has it again.
 
 // Shows message with up to three buttons, b0 rightmost; returns the index
 // of the button pressed (0 when the dialog is closed or Escape is pressed,

@@ -128,6 +128,7 @@ protected:
             std::string chooser = program->waitForWindow("Open");
             ASSERT_FALSE(chooser.empty());
             program->key(chooser, "Escape");
+            ASSERT_TRUE(program->waitUntilChooserReturns(chooser, window));
             program->focus(window);
             program->key(window, "Escape");
         }
@@ -136,6 +137,10 @@ protected:
             program->type(window, photos / "sub");
             program->key(window, "Return");
         }
+        // Both leave the folder in a second step, which asks again about a
+        // row answered "Cancel" in the first.
+        if ((road == openMenu || road == pathBar) && asks && answer == cancel)
+            answerQuestion(answer);
         if (road == saveMenu || road == ctrlS || road >= folderRow)
             waitForDatabase();
         else

@@ -141,14 +141,16 @@ void typeIntoPathBar(RunningProgram &program, const std::string &window, const s
 }
 
 // Presses a button of the folder chooser, "Open" or "Cancel" at the bottom
-// right, once the chooser is mapped.
-void pressInChooser(RunningProgram &program, int fromRight)
+// right, once the chooser is mapped; returns once it has returned to the
+// main window.
+void pressInChooser(RunningProgram &program, const std::string &window, int fromRight)
 {
     std::string chooser = program.waitForWindow("Open");
     ASSERT_FALSE(chooser.empty());
     int width = 0, height = 0;
     program.windowSize(chooser, width, height);
     program.click(chooser, width - fromRight, height - 30);
+    ASSERT_TRUE(program.waitUntilChooserReturns(chooser, window));
 }
 const int chooserOpen = 58, chooserCancel = 154;
 
@@ -186,7 +188,7 @@ const OpenRoad roads[] = {
      [](RunningProgram &p, Window w, Window root) {
          typeIntoPathBar(p, w, root + "/other");
          p.click(w, pathButtonX, pathButtonY);
-         pressInChooser(p, chooserOpen);
+         pressInChooser(p, w, chooserOpen);
      },
      "other"},
     // The Path button leaves the chooser at the folder for "&Open".
@@ -194,9 +196,9 @@ const OpenRoad roads[] = {
      [](RunningProgram &p, Window w, Window root) {
          typeIntoPathBar(p, w, root + "/other");
          p.click(w, pathButtonX, pathButtonY);
-         pressInChooser(p, chooserCancel);
+         pressInChooser(p, w, chooserCancel);
          p.key(w, "ctrl+o");
-         pressInChooser(p, chooserOpen);
+         pressInChooser(p, w, chooserOpen);
      },
      "other"},
 };

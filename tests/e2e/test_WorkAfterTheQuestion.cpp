@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -10,6 +15,8 @@
 #include "ProgramRun.h"
 #include "TestFiles.h"
 #include "WindowManager.h"
+
+extern char **environ;
 
 namespace {
 
@@ -38,18 +45,43 @@ std::string section(const std::string &name, const std::string &pairs)
 }
 
 // The ways of answering the overwrite question: Return gives "No to
-// all", the button the toolkit puts the focus on; a click on a button.
-enum class Answer { returnKey, clickNoToAll, clickYesToAll };
+// all", the button the toolkit puts the focus on, and Escape "Cancel"; a
+// click on a button.
+enum class Answer { returnKey, clickNoToAll, clickYesToAll, escapeKey, clickCancel };
 
-std::string answerName(Answer answer)
+std::string caseName(Answer answer)
 {
-    const char *const names[] = {"ByReturn", "ByClickOnNoToAll", "ByClickOnYesToAll"};
+    const char *const names[] = {"ByReturn", "ByClickOnNoToAll", "ByClickOnYesToAll", "ByEscape", "ByClickOnCancel"};
     return names[static_cast<int>(answer)];
 }
 
-void PrintTo(Answer answer, std::ostream *out)
+// A case's name, in the test's name and in its messages.
+template <typename Case>
+auto operator<<(std::ostream &out, const Case &c) -> decltype(caseName(c), out)
 {
-    *out << answerName(answer);
+    return out << caseName(c);
+}
+
+struct NameOfTheCase {
+    template <typename Case>
+    std::string operator()(const testing::TestParamInfo<Case> &info) const
+    {
+        return caseName(info.param);
+    }
+};
+
+// What b.jpg holds once " Dana" typed after the artist of a.jpg and b.jpg
+// is applied, and what the database then holds.
+std::string bAfter(Answer answer)
+{
+    return answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana") + "copyright=B. Rights\ncopyright~SRC=EXIF\n"
+                                           : exifPairs("Beatrix", "B. Rights");
+}
+
+std::string afterTheArtistOfTwo(Answer answer)
+{
+    return header + section("a.jpg", manualPair("artist", "Beatrix Dana")) + section("b.jpg", bAfter(answer)) +
+           section("c.jpg", exifPairs("Calvin", "C. Rights"));
 }
 
 // Rows: "..", a.jpg, b.jpg (artist and copyright from EXIF), c.jpg (the
@@ -79,14 +111,25 @@ public:
     void clickValueOf(const std::string &key) { program->click(window, valueX, propertyRowY(rowOf(key))); }
 
 protected:
+    // a.jpg and b.jpg are selected and b.jpg shown; " Dana" is typed after
+    // its artist.
+    void typeOnTheArtistOfTwo()
+    {
+        program->click(window, nameX, fileRowY(1));
+        program->click(window, nameX, fileRowY(2), "ctrl");
+        clickValueOf("artist");
+        program->key(window, "End");
+        program->type(window, " Dana");
+    }
+
     void answerQuestion(Answer answer)
     {
         std::string question = program->waitForUntitledWindow();
         ASSERT_FALSE(question.empty()) << "no question";
-        if (answer == Answer::returnKey)
-            program->key(question, "Return");
+        if (answer == Answer::returnKey || answer == Answer::escapeKey)
+            program->key(question, answer == Answer::returnKey ? "Return" : "Escape");
         else
-            program->clickAnswer(question, answer == Answer::clickNoToAll ? 1 : 2);
+            program->clickAnswer(question, answer == Answer::clickCancel ? 0 : answer == Answer::clickNoToAll ? 1 : 2);
         EXPECT_TRUE(eventually([&] { return program->waitForUntitledWindow(0).empty(); }));
     }
 
@@ -94,6 +137,17 @@ protected:
     bool databaseBecomes(const std::string &content, const std::string &folder)
     {
         return eventually([&] { return fileContent(folder + "/.metadata.tvx") == content; });
+    }
+
+    // The artist typed for a.jpg and b.jpg has been applied and sub opened:
+    // Escape ends the program, which saves sub, without properties.
+    void expectTheArtistOfTwoAndSubOpened(Answer answer)
+    {
+        EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(answer), photos.path()))
+            << fileContent(photos / ".metadata.tvx");
+        program->key(window, "Escape");
+        EXPECT_EQ(0, program->waitForExit());
+        EXPECT_EQ(header, fileContent(photos / "sub/.metadata.tvx"));
     }
 
     TempFolder photos;
@@ -125,9 +179,9 @@ struct LeaveCase {
     Answer answer;
 };
 
-void PrintTo(const LeaveCase &c, std::ostream *out)
+std::string caseName(const LeaveCase &c)
 {
-    *out << c.road.name << answerName(c.answer);
+    return c.road.name + caseName(c.answer);
 }
 
 using Window = const std::string &;
@@ -171,11 +225,6 @@ std::vector<LeaveCase> everyLeaveRoadAndAnswer()
         for (Answer answer : {Answer::returnKey, Answer::clickNoToAll})
             cases.push_back({road, answer});
     return cases;
-}
-
-std::string leaveCaseName(const testing::TestParamInfo<LeaveCase> &info)
-{
-    return std::string(info.param.road.name) + answerName(info.param.answer);
 }
 
 class LeavingTheRowBeingTyped : public ProgramWithAQuestion, public testing::WithParamInterface<LeaveCase> {
@@ -248,9 +297,9 @@ TEST_P(LeavingTheRowUnderAWindowManager, keepsTheAnswerAndTheKeyboardGoesOnInThe
     leaveAnswerAndGoOn();
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, LeavingTheRowBeingTyped, testing::ValuesIn(everyLeaveRoadAndAnswer()), leaveCaseName);
+INSTANTIATE_TEST_SUITE_P(Roads, LeavingTheRowBeingTyped, testing::ValuesIn(everyLeaveRoadAndAnswer()), NameOfTheCase());
 INSTANTIATE_TEST_SUITE_P(Roads, LeavingTheRowUnderAWindowManager, testing::ValuesIn(everyLeaveRoadAndAnswer()),
-                         leaveCaseName);
+                         NameOfTheCase());
 
 namespace {
 
@@ -268,9 +317,9 @@ std::string pressName(Press press)
     return names[static_cast<int>(press)];
 }
 
-void PrintTo(const PressCase &c, std::ostream *out)
+std::string caseName(const PressCase &c)
 {
-    *out << pressName(c.press) << answerName(c.answer);
+    return pressName(c.press) + caseName(c.answer);
 }
 
 class PressThatRaisedTheQuestion : public ProgramWithAQuestion, public testing::WithParamInterface<PressCase> {};
@@ -292,11 +341,7 @@ std::vector<PressCase> everyPressAndAnswer()
 TEST_P(PressThatRaisedTheQuestion, completesWithItsOwnKeysAndWidget)
 {
     const PressCase &c = GetParam();
-    program->click(window, nameX, fileRowY(1));
-    program->click(window, nameX, fileRowY(2), "ctrl");
-    clickValueOf("artist");
-    program->key(window, "End");
-    program->type(window, " Dana");
+    typeOnTheArtistOfTwo();
     if (c.press == Press::folderArrow)
         program->click(window, rowButtonX, fileRowY(5));
     else
@@ -304,17 +349,10 @@ TEST_P(PressThatRaisedTheQuestion, completesWithItsOwnKeysAndWidget)
     answerQuestion(c.answer);
 
     std::string a = manualPair("artist", "Beatrix Dana");
-    std::string b = c.answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana") +
-                                                            "copyright=B. Rights\ncopyright~SRC=EXIF\n"
-                                                      : exifPairs("Beatrix", "B. Rights");
+    std::string b = bAfter(c.answer);
     std::string cc = exifPairs("Calvin", "C. Rights");
     if (c.press == Press::folderArrow) {
-        EXPECT_TRUE(databaseBecomes(header + section("a.jpg", a) + section("b.jpg", b) + section("c.jpg", cc),
-                                    photos.path()))
-            << fileContent(photos / ".metadata.tvx");
-        program->key(window, "Escape");
-        EXPECT_EQ(0, program->waitForExit());
-        EXPECT_EQ(header, fileContent(photos / "sub/.metadata.tvx"));
+        expectTheArtistOfTwoAndSubOpened(c.answer);
         return;
     }
     clickValueOf("userComment");
@@ -328,9 +366,7 @@ TEST_P(PressThatRaisedTheQuestion, completesWithItsOwnKeysAndWidget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, PressThatRaisedTheQuestion, testing::ValuesIn(everyPressAndAnswer()),
-                         [](const testing::TestParamInfo<PressCase> &info) {
-                             return pressName(info.param.press) + answerName(info.param.answer);
-                         });
+                         NameOfTheCase());
 
 namespace {
 
@@ -344,11 +380,7 @@ class PathButtonThatRaisedTheQuestion : public ProgramWithAQuestion, public test
 TEST_P(PathButtonThatRaisedTheQuestion, opensTheFolderChooserOnceAnswered)
 {
     Answer answer = GetParam();
-    program->click(window, nameX, fileRowY(1));
-    program->click(window, nameX, fileRowY(2), "ctrl");
-    clickValueOf("artist");
-    program->key(window, "End");
-    program->type(window, " Dana");
+    typeOnTheArtistOfTwo();
     // The window has been drawn by now.
     std::string unpressed = windowPixel(window, pathButtonFaceX, pathButtonFaceY);
     program->click(window, pathButtonX, pathButtonY);
@@ -356,24 +388,19 @@ TEST_P(PathButtonThatRaisedTheQuestion, opensTheFolderChooserOnceAnswered)
     std::string chooser = program->waitForWindow("Open");
     ASSERT_FALSE(chooser.empty()) << "no folder chooser";
     program->key(chooser, "Escape");
+    ASSERT_TRUE(program->waitUntilChooserReturns(chooser, window));
     EXPECT_TRUE(eventually([&] { return windowPixel(window, pathButtonFaceX, pathButtonFaceY) == unpressed; }))
         << "drawn pressed";
 
     program->key(window, "ctrl+s");
-    std::string b = answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana") +
-                                                          "copyright=B. Rights\ncopyright~SRC=EXIF\n"
-                                                    : exifPairs("Beatrix", "B. Rights");
-    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", manualPair("artist", "Beatrix Dana")) +
-                                    section("b.jpg", b) + section("c.jpg", exifPairs("Calvin", "C. Rights")),
-                                photos.path()))
-        << fileContent(photos / ".metadata.tvx");
+    EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(answer), photos.path())) << fileContent(photos / ".metadata.tvx");
     program->key(window, "Escape");
     EXPECT_EQ(0, program->waitForExit());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PathButtonThatRaisedTheQuestion,
                          testing::Values(Answer::returnKey, Answer::clickYesToAll),
-                         [](const testing::TestParamInfo<Answer> &info) { return answerName(info.param); });
+                         NameOfTheCase());
 
 namespace {
 
@@ -415,14 +442,9 @@ struct FailedSaveCase {
     bool byReturn;
 };
 
-std::string failedSaveCaseName(const FailedSaveCase &c)
+std::string caseName(const FailedSaveCase &c)
 {
     return std::string(c.road.name) + (c.byReturn ? "AnsweredByReturn" : "AnsweredByAClick");
-}
-
-void PrintTo(const FailedSaveCase &c, std::ostream *out)
-{
-    *out << failedSaveCaseName(c);
 }
 
 class KeyboardAfterAFailedSave : public ProgramWithAQuestion, public testing::WithParamInterface<FailedSaveCase> {
@@ -474,6 +496,373 @@ TEST_P(KeyboardAfterAFailedSave, goesOnInTheInputThatHadTheFocus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, KeyboardAfterAFailedSave, testing::ValuesIn(everyFailedSaveRoadAndAnswer()),
-                         [](const testing::TestParamInfo<FailedSaveCase> &info) {
-                             return failedSaveCaseName(info.param);
-                         });
+                         NameOfTheCase());
+
+namespace {
+
+// What follows "Cancel" on the question that leaving the artist row asked:
+// the row is left again, or the program is left at once.
+enum class AfterCancel { tabAgain, escapeAtOnce };
+
+struct CancelCase {
+    AfterCancel after;
+    Answer cancel, then;
+};
+
+std::string caseName(const CancelCase &c)
+{
+    return std::string(c.after == AfterCancel::tabAgain ? "TabAgain" : "EscapeAtOnce") + "Cancelled" +
+           caseName(c.cancel) + "Answered" + caseName(c.then);
+}
+
+class RowAnsweredCancel : public ProgramWithAQuestion, public testing::WithParamInterface<CancelCase> {};
+
+}
+
+// The three photographs are selected and c.jpg shown; "Zed" replaces its
+// artist and Tab leaves the row. "Cancel" writes a.jpg, which lacks an
+// artist, and decides nothing more: the row is asked about again when it is
+// left again, or at the exit.
+TEST_P(RowAnsweredCancel, isAskedAboutAgain)
+{
+    const CancelCase &c = GetParam();
+    program->click(window, nameX, fileRowY(1));
+    program->click(window, nameX, fileRowY(3), "shift");
+    clickValueOf("artist");
+    program->key(window, "ctrl+a");
+    program->type(window, "Zed");
+    program->key(window, "Tab");
+    answerQuestion(c.cancel);
+    if (c.after == AfterCancel::tabAgain) {
+        clickValueOf("artist");
+        program->key(window, "Tab");
+        answerQuestion(c.then);
+        program->key(window, "ctrl+s");
+    } else {
+        program->key(window, "Escape");
+        answerQuestion(c.then);
+        EXPECT_EQ(0, program->waitForExit());
+    }
+
+    // The userComment row, reached by Tab and left, is applied as it is.
+    std::string zed = manualPair("artist", "Zed"), comment = manualPair("userComment", "");
+    bool overwritten = c.then == Answer::clickYesToAll;
+    std::string b = overwritten ? zed + "copyright=B. Rights\ncopyright~SRC=EXIF\n" : exifPairs("Beatrix", "B. Rights");
+    std::string cc = overwritten ? zed + "copyright=C. Rights\ncopyright~SRC=EXIF\n" : exifPairs("Calvin", "C. Rights");
+    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", zed + comment) + section("b.jpg", b + comment) +
+                                    section("c.jpg", cc + comment),
+                                photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RowAnsweredCancel,
+                         testing::Values(CancelCase{AfterCancel::tabAgain, Answer::escapeKey, Answer::returnKey},
+                                         CancelCase{AfterCancel::tabAgain, Answer::clickCancel, Answer::clickYesToAll},
+                                         CancelCase{AfterCancel::escapeAtOnce, Answer::escapeKey, Answer::returnKey},
+                                         CancelCase{AfterCancel::escapeAtOnce, Answer::clickCancel,
+                                                    Answer::clickYesToAll}),
+                         NameOfTheCase());
+
+namespace {
+
+// View > "&remove all < 4 stars", by the mouse or by Alt+V then r.
+struct RemovalCase {
+    bool byMouse;
+    Answer answer;
+};
+
+std::string caseName(const RemovalCase &c)
+{
+    return std::string(c.byMouse ? "ByTheMouse" : "ByAltV") + "Answered" + caseName(c.answer);
+}
+
+class RemovalWhileTyping : public ProgramWithAQuestion, public testing::WithParamInterface<RemovalCase> {};
+
+}
+
+// The removal clears the selection that the row being typed belongs to: it
+// applies the row first, as leaving the editor does.
+TEST_P(RemovalWhileTyping, appliesTheRowFirst)
+{
+    const RemovalCase &c = GetParam();
+    typeOnTheArtistOfTwo();
+    if (c.byMouse) {
+        program->click(window, viewMenuX, fileMenuY);
+        program->click(window, viewItemX, removeItemY);
+    } else {
+        program->key(window, "alt+v r");
+    }
+    answerQuestion(c.answer);
+    program->key(window, "ctrl+s");
+    EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(c.answer), photos.path())) << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, RemovalWhileTyping,
+                         testing::Values(RemovalCase{true, Answer::returnKey}, RemovalCase{true, Answer::clickYesToAll},
+                                         RemovalCase{false, Answer::returnKey},
+                                         RemovalCase{false, Answer::clickYesToAll}),
+                         NameOfTheCase());
+
+namespace {
+
+// Where the main window stands on the screen. The toolkit's own question
+// opened under the pointer, with a button there, at the second and third.
+struct WindowPlace {
+    int x, y;
+    Answer answer;
+};
+
+std::string caseName(const WindowPlace &place)
+{
+    return "At" + std::to_string(place.x) + "x" + std::to_string(place.y) + caseName(place.answer);
+}
+
+class DoubleClickThatRaisedTheQuestion : public ProgramWithAQuestion,
+                                        public testing::WithParamInterface<WindowPlace> {};
+
+class KeysTypedAhead : public ProgramWithAQuestion, public testing::WithParamInterface<Answer> {};
+
+}
+
+// A double-click on d.jpg while the artist is typed for a.jpg and b.jpg: the
+// first click raises the question, the second comes once it is shown, at
+// the same place; only the user's answer answers it.
+TEST_P(DoubleClickThatRaisedTheQuestion, isNotAnsweredByItsSecondClick)
+{
+    const WindowPlace &place = GetParam();
+    commandOutput("xdotool windowmove --sync " + window + " " + std::to_string(place.x) + " " +
+                  std::to_string(place.y));
+    typeOnTheArtistOfTwo();
+    program->click(window, nameX, fileRowY(4));
+    ASSERT_FALSE(program->waitForUntitledWindow().empty()) << "no question";
+    program->click(window, nameX, fileRowY(4));
+    answerQuestion(place.answer);
+    program->key(window, "ctrl+s");
+    EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(place.answer), photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DoubleClickThatRaisedTheQuestion,
+                         testing::Values(WindowPlace{0, 0, Answer::returnKey},
+                                         WindowPlace{300, 100, Answer::clickYesToAll},
+                                         WindowPlace{280, 224, Answer::returnKey}),
+                         NameOfTheCase());
+
+// Tab leaves the artist typed for a.jpg and b.jpg, and a space is typed on
+// before the program, held back, has shown the question: the space would
+// press "No to all", which has the focus.
+TEST_P(KeysTypedAhead, doNotAnswerTheQuestion)
+{
+    Answer answer = GetParam();
+    typeOnTheArtistOfTwo();
+    program->pause();
+    program->key(window, "Tab space");
+    program->resume();
+    answerQuestion(answer);
+    program->key(window, "ctrl+s");
+    EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(answer), photos.path())) << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, KeysTypedAhead, testing::Values(Answer::returnKey, Answer::clickYesToAll),
+                         NameOfTheCase());
+
+namespace {
+
+// A press on an input that leaves the artist typed for a.jpg and b.jpg: on
+// b.jpg's copyright or on the path bar, past the end of its text, or on the
+// copyright dragged back to the start of its text.
+struct InputPress {
+    bool pathBar, drag;
+    Answer answer;
+};
+
+std::string caseName(const InputPress &c)
+{
+    return std::string(c.pathBar ? "PathBar" : c.drag ? "CopyrightDragged" : "Copyright") + caseName(c.answer);
+}
+
+class PressOnAnInputThatRaisedTheQuestion : public ProgramWithAQuestion,
+                                           public testing::WithParamInterface<InputPress> {};
+
+// Past the end of the copyright's value and of the path, and the first
+// pixel of a value.
+const int valueEndX = 470, pathEndX = 205, valueStartX = 345;
+
+// True once the value at y is drawn with a selection, in the toolkit's
+// selection colour.
+bool showsASelection(const std::string &window, int y)
+{
+    std::string crop = std::to_string(valueEndX - valueStartX) + "x10+" + std::to_string(valueStartX) + "+" +
+                       std::to_string(y - 5);
+    return commandOutput("import -window " + window + " -crop " + crop + " -depth 8 txt:- 2>/dev/null")
+               .find("#000080") != std::string::npos;
+}
+
+}
+
+// The press puts the text cursor, and a drag its selection, where they were
+// made, as they do without a question.
+TEST_P(PressOnAnInputThatRaisedTheQuestion, completesAtItsOwnPlace)
+{
+    const InputPress &c = GetParam();
+    typeOnTheArtistOfTwo();
+    int y = c.pathBar ? pathInputY : propertyRowY(rowOf("copyright"));
+    std::string at = " " + std::to_string(c.pathBar ? pathEndX : valueEndX) + " " + std::to_string(y);
+    if (c.drag) {
+        // Return answers while the button is still held.
+        commandOutput("xdotool windowfocus --sync " + window + " mousemove --window " + window + at + " mousedown 1");
+        answerQuestion(c.answer);
+        // The toolkit drops a move that comes with the release.
+        commandOutput("xdotool mousemove --window " + window + " " + std::to_string(valueStartX) + " " +
+                      std::to_string(y));
+        EXPECT_TRUE(eventually([&] { return showsASelection(window, y); })) << "no selection";
+        commandOutput("xdotool mouseup 1");
+    } else {
+        program->click(window, c.pathBar ? pathEndX : valueEndX, y);
+        // The pointer crosses the question, which then holds the toolkit's
+        // last event.
+        std::string question = program->waitForUntitledWindow();
+        ASSERT_FALSE(question.empty()) << "no question";
+        commandOutput("xdotool mousemove --window " + question + " 20 20");
+        answerQuestion(c.answer);
+    }
+
+    if (c.pathBar) {
+        program->type(window, "/sub");
+        program->key(window, "Return");
+        expectTheArtistOfTwoAndSubOpened(c.answer);
+        return;
+    }
+    std::string copyright = c.drag ? "Ann" : "B. Rights Inc";
+    program->type(window, c.drag ? "Ann" : " Inc");
+    program->key(window, "ctrl+s");
+    // b.jpg has a copyright of its own.
+    answerQuestion(Answer::clickYesToAll);
+    std::string bArtist = c.answer == Answer::clickYesToAll ? manualPair("artist", "Beatrix Dana")
+                                                            : "artist=Beatrix\nartist~SRC=EXIF\n";
+    EXPECT_TRUE(databaseBecomes(header +
+                                    section("a.jpg", manualPair("artist", "Beatrix Dana") +
+                                                         manualPair("copyright", copyright)) +
+                                    section("b.jpg", bArtist + manualPair("copyright", copyright)) +
+                                    section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                                photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PressOnAnInputThatRaisedTheQuestion,
+                         testing::Values(InputPress{false, false, Answer::returnKey},
+                                         InputPress{false, false, Answer::clickYesToAll},
+                                         InputPress{true, false, Answer::returnKey},
+                                         InputPress{true, false, Answer::clickYesToAll},
+                                         InputPress{false, true, Answer::returnKey}),
+                         NameOfTheCase());
+
+namespace {
+
+// An ordinary window of another program, xlogo, while the object lives.
+class OtherWindow {
+public:
+    OtherWindow()
+    {
+        char program[] = "xlogo";
+        char *const arguments[] = {program, nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t child;
+        if (posix_spawnp(&child, program, &actions, nullptr, arguments, environ) == 0)
+            pid = child;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~OtherWindow()
+    {
+        if (pid < 0)
+            return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    OtherWindow(const OtherWindow &) = delete;
+    OtherWindow &operator=(const OtherWindow &) = delete;
+
+private:
+    pid_t pid = -1;
+};
+
+// What is typed in a row before another window is activated, and how the
+// question that leaving the window then asks, if any, is answered.
+struct ActivationCase {
+    bool question;
+    Answer answer;
+};
+
+std::string caseName(const ActivationCase &c)
+{
+    return c.question ? "QuestionAnswered" + caseName(c.answer) : std::string("WithoutAQuestion");
+}
+
+class TypingAfterAnotherWindow : public ProgramWithAQuestion, public testing::WithParamInterface<ActivationCase> {
+protected:
+    void SetUp() override
+    {
+        windowManager = std::make_unique<WindowManager>();
+        ASSERT_TRUE(windowManager->managing());
+        ProgramWithAQuestion::SetUp();
+    }
+
+    // As the manager does when the user clicks a window or picks it from a
+    // list: the keys go on where the focus lands.
+    static void activate(const std::string &window) { commandOutput("xdotool windowactivate --sync " + window); }
+    static void typeOn(const std::string &text) { commandOutput("xdotool type " + text); }
+
+    std::unique_ptr<WindowManager> windowManager;
+};
+
+}
+
+// The manager gives the keyboard to another window and back; the keyboard
+// goes on in the input that had it. Leaving the window applies the row, with
+// its question when one is due.
+TEST_P(TypingAfterAnotherWindow, goesOnInTheInputThatHadTheFocus)
+{
+    const ActivationCase &c = GetParam();
+    if (c.question) {
+        typeOnTheArtistOfTwo();
+    } else {
+        program->click(window, nameX, fileRowY(1));
+        clickValueOf("userComment");
+        program->type(window, "one");
+    }
+    OtherWindow other;
+    std::string logo = program->waitForWindow("xlogo");
+    ASSERT_FALSE(logo.empty()) << "no xlogo";
+    activate(logo);
+    if (c.question)
+        answerQuestion(c.answer);
+    activate(window);
+    typeOn(c.question ? "X" : "two");
+
+    if (!c.question) {
+        commandOutput("xdotool key Escape");
+        EXPECT_EQ(0, program->waitForExit());
+        EXPECT_EQ(header + section("a.jpg", manualPair("userComment", "onetwo")) +
+                      section("b.jpg", exifPairs("Beatrix", "B. Rights")) +
+                      section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                  fileContent(photos / ".metadata.tvx"));
+        return;
+    }
+    // The row changed since it was applied: the save asks again.
+    commandOutput("xdotool key ctrl+s");
+    answerQuestion(Answer::clickYesToAll);
+    std::string x = manualPair("artist", "Beatrix DanaX");
+    EXPECT_TRUE(databaseBecomes(header + section("a.jpg", x) +
+                                    section("b.jpg", x + "copyright=B. Rights\ncopyright~SRC=EXIF\n") +
+                                    section("c.jpg", exifPairs("Calvin", "C. Rights")),
+                                photos.path()))
+        << fileContent(photos / ".metadata.tvx");
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderAWindowManager, TypingAfterAnotherWindow,
+                         testing::Values(ActivationCase{false, Answer::returnKey},
+                                         ActivationCase{true, Answer::returnKey},
+                                         ActivationCase{true, Answer::clickYesToAll}),
+                         NameOfTheCase());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include <FL/Fl.H>
@@ -354,6 +355,7 @@ TEST_F(Fltk13GUISelectionTest, aSaveKeepsTheAnswerGivenToTheQuestion)
         for (int answer : {answerYesToAll, answerNoToAll, answerCancel})
             for (bool leftFirst : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "road " << road << " answer " << answer << " left " << leftFirst);
+                openFolder(photos.path());
                 OutputCapture quiet;
                 Fl::focus(&window());
                 for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
@@ -379,7 +381,9 @@ TEST_F(Fltk13GUISelectionTest, aSaveKeepsTheAnswerGivenToTheQuestion)
                     settle();
                 }
                 quiet.stop();
-                EXPECT_EQ(1u, asked.size());
+                // A row answered "Cancel" is asked about again before the
+                // folder is left.
+                EXPECT_EQ(road == pathBar && answer == answerCancel ? 2u : 1u, asked.size());
                 std::string written = "note=new\nnote~SRC=manual\n\n";
                 bool overwritten = answer == answerYesToAll;
                 EXPECT_EQ("# meta data for files in this folder (file written by Tolvex)\n\n"
@@ -388,6 +392,54 @@ TEST_F(Fltk13GUISelectionTest, aSaveKeepsTheAnswerGivenToTheQuestion)
                           "[c.jpg]\n" + (overwritten ? written : "note=old c\nnote~SRC=EXIF\n\n"),
                           fileContent(database));
             }
+}
+
+// "Cancel" decides nothing: every road that takes the editor away, its
+// rows with it, asks about the row again first, and writes it by the answer
+// given then. The press on the path bar that left the row was the first
+// road, answered "Cancel".
+TEST_F(Fltk13GUISelectionTest, aRowAnsweredCancelIsAskedAboutAgainBeforeItsEditorGoes)
+{
+    const struct {
+        const char *name;
+        std::function<void()> take;
+    } roads[] = {
+        {"Down", [this] { sendKey(&window(), FL_Down); }},
+        {"rating key", [this] { sendKey(&window(), '3'); }},
+        {"file row", [this] { clickOn(&window(), list().rowAt(4)->nameBox); }},
+        {"remove all < 4 stars", [] { Fltk13GUI::menuCallback(nullptr, reinterpret_cast<void *>(5)); }},
+        {"path bar",
+         [this] {
+             clickOn(&window(), window().getPathInput());
+             window().getPathInput()->value("");
+             typeText(&window(), photos.path());
+             sendKey(&window(), FL_Enter);
+         }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        openFolder(photos.path());
+        for (const char *name : {"a.jpg", "b.jpg"})
+            file(name)->properties.clear();
+        file("b.jpg")->setProperty("note", "old b", false);
+        selectRows({positionOf("a.jpg"), positionOf("b.jpg")});
+        answers = {answerCancel, answerYesToAll};
+        asked.clear();
+        {
+            OutputCapture quiet;
+            typeRow("note", "new");
+            clickOn(&window(), window().getPathInput());
+        }
+        EXPECT_EQ("old b", value("b.jpg", "note"));
+        {
+            OutputCapture quiet;
+            Fl::focus(&window());
+            road.take();
+            settle();
+        }
+        EXPECT_EQ(2u, asked.size());
+        EXPECT_EQ("new", value("b.jpg", "note"));
+    }
 }
 
 namespace {

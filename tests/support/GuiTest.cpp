@@ -52,10 +52,12 @@ int answerCarefulChoice(const char *message, const char *b0, const char *b1, con
 
 std::function<void(Fl_Window *)> questionAct;
 
+// A question takes keys only once it is mapped, and it is drawn, its
+// damage cleared, only after that.
 void actOnQuestion(void *)
 {
     Fl_Window *question = Fl::modal();
-    if (question == nullptr || !question->shown()) {
+    if (question == nullptr || !question->shown() || question->damage() != 0) {
         Fl::repeat_timeout(0.02, actOnQuestion);
         return;
     }

@@ -22,8 +22,9 @@ const int pathInputX = 100, pathInputY = 39, pathButtonX = 230, pathButtonY = 39
 // A pixel of the "Path" button's face: darker while the button is drawn
 // pressed, outside its focus box.
 const int pathButtonFaceX = 218, pathButtonFaceY = 28;
-// The "&File" menu and its items once it is open.
+// The "&File" menu and its items once it is open, and the "&View" menu.
 const int fileMenuX = 20, fileMenuY = 12, menuItemX = 30, openItemY = 36, saveItemY = 57, exitItemY = 99;
+const int viewMenuX = 110, viewItemX = 120, removeItemY = 36;
 
 // The keys of the fixed rows that the program's own configuration puts above
 // a file's properties, top to bottom.

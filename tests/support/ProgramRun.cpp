@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "TestFiles.h"
 
@@ -64,6 +66,28 @@ bool bypassesWindowManager(const std::string &window)
     bool bypasses = XGetWindowAttributes(display, std::stoul(window), &attributes) && attributes.override_redirect;
     closeDisplay(display);
     return bypasses;
+}
+
+// Mapped, and so are all its ancestors; a destroyed window is not.
+bool viewable(Display *display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// Two windows of the root, as they are stacked without a window manager.
+bool stackedAbove(Display *display, Window upper, Window lower)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    // Bottom to top.
+    std::vector<Window> stack(children, children + count);
+    if (children != nullptr)
+        XFree(children);
+    auto upperAt = std::find(stack.begin(), stack.end(), upper), lowerAt = std::find(stack.begin(), stack.end(), lower);
+    return upperAt != stack.end() && lowerAt != stack.end() && upperAt > lowerAt;
 }
 
 }
@@ -176,6 +200,21 @@ std::string RunningProgram::waitForUntitledWindow(int seconds)
     return std::string();
 }
 
+bool RunningProgram::waitUntilChooserReturns(const std::string &chooser, const std::string &mainWindow, int seconds)
+{
+    return eventually(
+        [&] {
+            Display *display = openDisplay();
+            if (display == nullptr)
+                return false;
+            Window chooserWindow = std::stoul(chooser), main = std::stoul(mainWindow);
+            bool returned = !viewable(display, chooserWindow) || stackedAbove(display, main, chooserWindow);
+            closeDisplay(display);
+            return returned;
+        },
+        seconds);
+}
+
 void RunningProgram::focus(const std::string &window)
 {
     commandOutput("xdotool windowfocus --sync " + window);
@@ -254,6 +293,16 @@ bool RunningProgram::running()
         return false;
     }
     return true;
+}
+
+void RunningProgram::pause()
+{
+    kill(pid, SIGSTOP);
+}
+
+void RunningProgram::resume()
+{
+    kill(pid, SIGCONT);
 }
 
 int RunningProgram::waitForExit(int seconds)

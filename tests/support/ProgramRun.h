@@ -28,6 +28,13 @@ public:
     std::string waitForWindow(const std::string &title, int seconds = 20);
     // A shown window of the toolkit without title: a question or an alert.
     std::string waitForUntitledWindow(int seconds = 20);
+    // True once the folder chooser has returned to the main window. Until
+    // then the chooser passes over every event of the program's own windows:
+    // what is sent to them before is lost. It has returned once it is
+    // unmapped, or once the main window is raised above it, which the
+    // toolkit does as the chooser returns; GTK may unmap it only later.
+    // Without a window manager.
+    bool waitUntilChooserReturns(const std::string &chooser, const std::string &mainWindow, int seconds = 20);
     // Gives window the keyboard focus, as a window manager gives it back to
     // the main window once a question has closed.
     void focus(const std::string &window);
@@ -50,6 +57,10 @@ public:
     // The exit status, or -1 when the program still runs after the time.
     int waitForExit(int seconds = 20);
     bool running();
+    // Stops and continues the program, as a busy machine holds it back: what
+    // is sent to it meanwhile waits for it.
+    void pause();
+    void resume();
     // The processor time the running program has used so far, in seconds,
     // its own threads only (not the programs it ran).
     double cpuSeconds() const;

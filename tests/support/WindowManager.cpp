@@ -42,6 +42,38 @@ bool rootNamesAWindowManager()
     return named;
 }
 
+// The manager names itself on the root window before it has started: a
+// window mapped in between stays unmapped for good. It takes new windows in
+// once it has taken in a probe, whose map request is made again until the
+// probe has its WM_STATE (a request to map a mapped window is none).
+bool takesNewWindowsIn()
+{
+    XSetErrorHandler(ignoreXError);
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    Atom state = XInternAtom(display, "WM_STATE", False);
+    bool managed = eventually(
+        [&] {
+            XMapWindow(display, probe);
+            Atom type;
+            int format;
+            unsigned long items = 0, remaining;
+            unsigned char *data = nullptr;
+            XGetWindowProperty(display, probe, state, 0, 2, False, AnyPropertyType, &type, &format, &items,
+                               &remaining, &data);
+            if (data != nullptr)
+                XFree(data);
+            return items > 0;
+        },
+        120);
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return managed;
+}
+
 }
 
 WindowManager::WindowManager()
@@ -57,7 +89,7 @@ WindowManager::WindowManager()
         pid = child;
     posix_spawn_file_actions_destroy(&actions);
     // Its first start on a machine may build the font caches.
-    eventually(rootNamesAWindowManager, 120);
+    ready = eventually(rootNamesAWindowManager, 120) && takesNewWindowsIn();
 }
 
 WindowManager::~WindowManager()
@@ -72,5 +104,5 @@ WindowManager::~WindowManager()
 
 bool WindowManager::managing() const
 {
-    return pid >= 0 && rootNamesAWindowManager();
+    return pid >= 0 && ready && rootNamesAWindowManager();
 }

@@ -11,11 +11,12 @@ public:
     WindowManager(const WindowManager &) = delete;
     WindowManager &operator=(const WindowManager &) = delete;
 
-    // True once it manages the screen.
+    // True once it manages the screen and takes new windows in.
     bool managing() const;
 
 private:
     int pid = -1;
+    bool ready = false;
 };
 
 #endif
