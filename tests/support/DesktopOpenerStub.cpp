@@ -1,5 +1,6 @@
 #include "DesktopOpenerStub.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -27,7 +28,8 @@ std::string DesktopOpenerStub::calls() const
 
 bool DesktopOpenerStub::waitForMoreThan(size_t bytes) const
 {
-    for (int i = 0; i < 1000 && calls().size() <= bytes; ++i)
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (calls().size() <= bytes && std::chrono::steady_clock::now() < giveUp)
         usleep(10000);
     return calls().size() > bytes;
 }

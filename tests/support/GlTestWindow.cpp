@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include "GuiTest.h"
 
 #include <FL/Fl.H>
 
 void showGlWindow(Fl_Gl_Window &window)
 {
     window.show();
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!window.valid() && std::chrono::steady_clock::now() < giveUp)
-        Fl::wait(0.05);
-    EXPECT_TRUE(window.valid()) << "the GL window was never drawn";
+    EXPECT_TRUE(waitUntil([&window] { return window.valid(); })) << "the GL window was never drawn";
     makeGlCurrent(window);
 }
 

@@ -1,5 +1,6 @@
 #include "GuiTest.h"
 
+#include <chrono>
 #include <cstring>
 
 #include <FL/Fl.H>
@@ -8,6 +9,7 @@
 
 #include "F13FileList.h"
 #include "Fltk13GUI.h"
+#include "Fltk13WorldMap.h"
 #include "MDApplication.h"
 #include "ModalDialogs.h"
 #include "Programs.h"
@@ -144,13 +146,20 @@ void settle()
         Fl::check();
 }
 
+bool waitUntil(const std::function<bool()> &condition, double seconds)
+{
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition() && std::chrono::steady_clock::now() < giveUp)
+        Fl::wait(0.05);
+    return condition();
+}
+
 void resizeThroughXServer(Fl_Window *window, int w, int h)
 {
     settle();
     std::string id = std::to_string(fl_xid(window));
     ASSERT_EQ(0, runProgram({"xdotool", "windowsize", "--sync", id, std::to_string(w), std::to_string(h)}));
-    for (int wait = 0; wait < 100 && (window->w() != w || window->h() != h); ++wait)
-        Fl::wait(0.05);
+    waitUntil([&] { return window->w() == w && window->h() == h; });
     settle();
     ASSERT_EQ(w, window->w());
     ASSERT_EQ(h, window->h());
@@ -168,7 +177,7 @@ void whenQuestionShown(const std::function<void(Fl_Window *question)> &act)
 {
     questionAct = act;
     Fl::add_timeout(0.02, actOnQuestion);
-    Fl::add_timeout(20.0, giveUpOnQuestion);
+    Fl::add_timeout(60.0, giveUpOnQuestion);
 }
 
 void stopWaitingForQuestion()
@@ -236,6 +245,10 @@ Fltk13GUI &MainWindowTest::window()
         app = std::make_unique<MDApplication>(programFolder / "tolvex.bin");
         gui = new Fltk13GUI(app.get());
         gui->show();
+        // The map's first drawing prints its tiles and shader lines: once it
+        // is done, nothing of it reaches what a test captures.
+        Fltk13WorldMap *map = gui->getWorldMap();
+        EXPECT_TRUE(waitUntil([map] { return map->valid(); })) << "the main window was never drawn";
         settle();
     }
     return *gui;

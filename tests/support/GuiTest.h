@@ -28,6 +28,10 @@ void clickAt(Fl_Window *window, int x, int y, int state = 0);
 void clickOn(Fl_Window *window, Fl_Widget *widget, int state = 0);
 // Lets the toolkit handle what is pending, deferred deletions included.
 void settle();
+// Lets the toolkit handle events until condition holds or seconds have
+// passed; a busy machine may take many times as long as an idle one.
+// Returns whether the condition holds.
+bool waitUntil(const std::function<bool()> &condition, double seconds = 60);
 // Resizes a shown window through the X server, as a window manager does,
 // and waits until the toolkit has laid it out at that size.
 void resizeThroughXServer(Fl_Window *window, int w, int h);
