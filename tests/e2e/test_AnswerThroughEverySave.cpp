@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <memory>
 
-#include <unistd.h>
-
 #include "ExifBuilder.h"
 #include "JpegFiles.h"
 #include "MainWindowPlaces.h"
@@ -149,8 +147,7 @@ protected:
 
     void waitForDatabase()
     {
-        for (int i = 0; i < 200 && !fileExists(photos / ".metadata.tvx"); ++i)
-            usleep(50000);
+        eventually([&] { return fileExists(photos / ".metadata.tvx"); });
     }
 
     TempFolder photos;

@@ -91,7 +91,7 @@ TEST_F(DatabaseSaveProgram, aFileSizeLimitFailsTheSaveWithTheAlertAndTheProgramR
         rateA(program, window);
         program.key(window, "ctrl+s");
         std::string alert;
-        eventually([&] { return !(alert = program.waitForUntitledWindow(0)).empty() || !program.running(); }, 20);
+        eventually([&] { return !(alert = program.waitForUntitledWindow(0)).empty() || !program.running(); });
         EXPECT_FALSE(alert.empty()) << (program.running() ? "no alert" : "ended with " + std::to_string(program.waitForExit()));
         EXPECT_EQ(stored, fileContent(database()));
         EXPECT_EQ(entries, entriesIn(photos.path()));

@@ -59,7 +59,7 @@ protected:
     // Redraws as the event loop does until no download is left.
     void drawUntilCollected()
     {
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (downloadsInFlight() && std::chrono::steady_clock::now() < giveUp)
             Fl::wait(0.01);
         ASSERT_FALSE(downloadsInFlight()) << "a download was never collected";

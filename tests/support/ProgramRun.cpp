@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
@@ -116,12 +117,13 @@ std::string windowPixel(const std::string &window, int x, int y)
 
 bool eventually(const std::function<bool()> &condition, int seconds)
 {
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (condition())
-            return true;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
         usleep(50000);
     }
-    return condition();
+    return true;
 }
 
 RunningProgram::RunningProgram(const std::vector<std::string> &arguments)
@@ -174,30 +176,36 @@ RunningProgram::~RunningProgram()
 // takes neither the focus nor the pointer.
 std::string RunningProgram::waitForWindow(const std::string &title, int seconds)
 {
-    for (int i = 0; i < seconds * 10; ++i) {
-        std::string found =
-            commandOutput("xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " 2>/dev/null");
-        if (!trimmed(found).empty())
-            return trimmed(found.substr(0, found.find('\n')));
-        usleep(100000);
-    }
-    return std::string();
+    std::string found;
+    eventually(
+        [&] {
+            found = trimmed(
+                commandOutput("xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " 2>/dev/null"));
+            found = found.substr(0, found.find('\n'));
+            return !found.empty();
+        },
+        seconds);
+    return found;
 }
 
 std::string RunningProgram::waitForUntitledWindow(int seconds)
 {
-    for (int i = 0;; ++i) {
-        std::string found = commandOutput("xdotool search --onlyvisible --class '^FLTK$' 2>/dev/null");
-        for (size_t start = 0, end; (end = found.find('\n', start)) != std::string::npos; start = end + 1) {
-            std::string window = found.substr(start, end - start);
-            if (trimmed(commandOutput("xdotool getwindowname " + window)).empty() && !bypassesWindowManager(window))
-                return window;
-        }
-        if (i >= seconds * 10)
-            break;
-        usleep(100000);
-    }
-    return std::string();
+    std::string question;
+    eventually(
+        [&] {
+            std::string found = commandOutput("xdotool search --onlyvisible --class '^FLTK$' 2>/dev/null");
+            for (size_t start = 0, end; (end = found.find('\n', start)) != std::string::npos; start = end + 1) {
+                std::string window = found.substr(start, end - start);
+                if (trimmed(commandOutput("xdotool getwindowname " + window)).empty() &&
+                    !bypassesWindowManager(window)) {
+                    question = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        seconds);
+    return question;
 }
 
 bool RunningProgram::waitUntilChooserReturns(const std::string &chooser, const std::string &mainWindow, int seconds)
@@ -307,9 +315,7 @@ void RunningProgram::resume()
 
 int RunningProgram::waitForExit(int seconds)
 {
-    for (int i = 0; i < seconds * 20 && running(); ++i)
-        usleep(50000);
-    if (running())
+    if (!eventually([&] { return !running(); }, seconds))
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

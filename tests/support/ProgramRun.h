@@ -11,8 +11,10 @@ std::string commandOutput(const std::string &command);
 // The colour of a window pixel as the X server holds it, "#RRGGBB".
 std::string windowPixel(const std::string &window, int x, int y);
 
-// Asks condition every 50 ms until it holds; false when it never did in time.
-bool eventually(const std::function<bool()> &condition, int seconds = 10);
+// Asks condition every 50 ms until it holds; false when it still did not
+// once the seconds have passed by the clock. The waits of the tests are long
+// enough for a busy machine: only a failing test waits them out.
+bool eventually(const std::function<bool()> &condition, int seconds = 60);
 
 // The real bin/tolvex.bin, started in bin/ on the test's X server and driven
 // with xdotool as a user would drive it.
@@ -25,16 +27,16 @@ public:
 
     // The X window with this title, once it is mapped; empty when it is not
     // mapped in time.
-    std::string waitForWindow(const std::string &title, int seconds = 20);
+    std::string waitForWindow(const std::string &title, int seconds = 60);
     // A shown window of the toolkit without title: a question or an alert.
-    std::string waitForUntitledWindow(int seconds = 20);
+    std::string waitForUntitledWindow(int seconds = 60);
     // True once the folder chooser has returned to the main window. Until
     // then the chooser passes over every event of the program's own windows:
     // what is sent to them before is lost. It has returned once it is
     // unmapped, or once the main window is raised above it, which the
     // toolkit does as the chooser returns; GTK may unmap it only later.
     // Without a window manager.
-    bool waitUntilChooserReturns(const std::string &chooser, const std::string &mainWindow, int seconds = 20);
+    bool waitUntilChooserReturns(const std::string &chooser, const std::string &mainWindow, int seconds = 60);
     // Gives window the keyboard focus, as a window manager gives it back to
     // the main window once a question has closed.
     void focus(const std::string &window);
@@ -55,7 +57,7 @@ public:
     // (its soft RLIMIT_FSIZE, as ulimit -f sets it), RLIM_INFINITY for none.
     void limitFileSize(unsigned long long bytes);
     // The exit status, or -1 when the program still runs after the time.
-    int waitForExit(int seconds = 20);
+    int waitForExit(int seconds = 60);
     bool running();
     // Stops and continues the program, as a busy machine holds it back: what
     // is sent to it meanwhile waits for it.
