@@ -6,7 +6,9 @@ FocusAcrossActivation *kept = nullptr;
 
 }
 
-FocusAcrossActivation::FocusAcrossActivation(Fl_Window *window) : window(window), next(Fl::event_dispatch())
+// One window at a time: a second object takes over from the first.
+FocusAcrossActivation::FocusAcrossActivation(Fl_Window *window)
+    : window(window), next(kept != nullptr && Fl::event_dispatch() == dispatch ? kept->next : Fl::event_dispatch())
 {
     kept = this;
     Fl::event_dispatch(dispatch);
@@ -14,6 +16,8 @@ FocusAcrossActivation::FocusAcrossActivation(Fl_Window *window) : window(window)
 
 FocusAcrossActivation::~FocusAcrossActivation()
 {
+    if (kept != this)
+        return;
     Fl::event_dispatch(next);
     kept = nullptr;
 }
