@@ -1,25 +1,30 @@
 #include "FocusAcrossActivation.h"
 
+#include "DispatchInFront.h"
+
 namespace {
 
 FocusAcrossActivation *kept = nullptr;
 
 }
 
-// One window at a time: a second object takes over from the first.
-FocusAcrossActivation::FocusAcrossActivation(Fl_Window *window)
-    : window(window), next(kept != nullptr && Fl::event_dispatch() == dispatch ? kept->next : Fl::event_dispatch())
+FocusAcrossActivation::FocusAcrossActivation(Fl_Window *window) : window(window)
 {
+    inFront();
     kept = this;
-    Fl::event_dispatch(dispatch);
 }
 
 FocusAcrossActivation::~FocusAcrossActivation()
 {
-    if (kept != this)
-        return;
-    Fl::event_dispatch(next);
-    kept = nullptr;
+    if (kept == this)
+        kept = nullptr;
+}
+
+// Put in front once, for the program's life: each main window takes it over.
+const DispatchInFront &FocusAcrossActivation::inFront()
+{
+    static const DispatchInFront hook(dispatch);
+    return hook;
 }
 
 int FocusAcrossActivation::dispatch(int event, Fl_Window *window)
@@ -28,7 +33,7 @@ int FocusAcrossActivation::dispatch(int event, Fl_Window *window)
     bool ours = self != nullptr && window == self->window;
     if (ours && event == FL_UNFOCUS)
         self->windowLosesTheKeyboard();
-    int used = self != nullptr && self->next != nullptr ? self->next(event, window) : Fl::handle_(event, window);
+    int used = inFront().passOn(event, window);
     // The object may be gone once a question asked meanwhile has closed.
     if (ours && event == FL_FOCUS && kept == self)
         self->windowGotTheKeyboard();

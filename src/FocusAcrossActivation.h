@@ -6,12 +6,15 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
+class DispatchInFront;
+
 // When the window manager gives the keyboard to another window, the toolkit
 // takes the focus from the widget that has it; when the keyboard comes back,
 // it gives the focus to the window itself, and typing goes nowhere. While an
 // object of this class lives, the widget that had the focus as its window
 // lost the keyboard gets it back with the keyboard, unless another widget of
-// the window took it meanwhile.
+// the window took it meanwhile. One window at a time: the newest object
+// takes over.
 class FocusAcrossActivation {
 public:
     explicit FocusAcrossActivation(Fl_Window *window);
@@ -21,11 +24,11 @@ public:
 
 private:
     static int dispatch(int event, Fl_Window *window);
+    static const DispatchInFront &inFront();
     void windowLosesTheKeyboard();
     void windowGotTheKeyboard();
 
     Fl_Window *window;
-    Fl_Event_Dispatch next;
     std::unique_ptr<Fl_Widget_Tracker> lost;
 };
 

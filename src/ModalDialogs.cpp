@@ -9,6 +9,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
+#include "DispatchInFront.h"
 #include "GroupScope.h"
 
 namespace {
@@ -36,7 +37,7 @@ private:
 // A key that the toolkit handles before the question's window is mapped was
 // typed before the user could see the question: such keys are passed over.
 Fl_Window *unmappedQuestion = nullptr;
-Fl_Event_Dispatch otherDispatch = nullptr;
+const DispatchInFront *typedAhead = nullptr;
 
 int passOverKeysTypedAhead(int event, Fl_Window *window)
 {
@@ -46,28 +47,8 @@ int passOverKeysTypedAhead(int event, Fl_Window *window)
         else if (event == FL_KEYDOWN || event == FL_KEYUP)
             return 0;
     }
-    return otherDispatch != nullptr ? otherDispatch(event, window) : Fl::handle_(event, window);
+    return typedAhead->passOn(event, window);
 }
-
-class KeysTypedAheadPassOver {
-public:
-    explicit KeysTypedAheadPassOver(Fl_Window &question) : saved(Fl::event_dispatch())
-    {
-        unmappedQuestion = &question;
-        otherDispatch = saved;
-        Fl::event_dispatch(passOverKeysTypedAhead);
-    }
-    ~KeysTypedAheadPassOver()
-    {
-        Fl::event_dispatch(saved);
-        unmappedQuestion = nullptr;
-    }
-    KeysTypedAheadPassOver(const KeysTypedAheadPassOver &) = delete;
-    KeysTypedAheadPassOver &operator=(const KeysTypedAheadPassOver &) = delete;
-
-private:
-    Fl_Event_Dispatch saved;
-};
 
 // Room between the pointer and the dialog, a window manager's frame included.
 const int pointerMargin = 40;
@@ -148,13 +129,16 @@ int showDialog(const char *icon, const char *message, const char *const labels[3
     if (Fl::grab() != nullptr)
         Fl::grab(nullptr);
     dialog.set_modal();
-    KeysTypedAheadPassOver typedAhead(dialog);
+    DispatchInFront keysPassedOver(passOverKeysTypedAhead);
+    typedAhead = &keysPassedOver;
+    unmappedQuestion = &dialog;
     dialog.show();
     // The focus starts on the button that takes Return; given before the
     // window is shown, it would keep the window from being modal.
     returning->take_focus();
     while (dialog.shown())
         Fl::wait();
+    unmappedQuestion = nullptr;
     return answer;
 }
 

@@ -1,7 +1,6 @@
 #include <filesystem>
 #include <set>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -14,14 +13,6 @@ namespace {
 
 const std::string header = "# meta data for files in this folder (file written by Tolvex)\n\n";
 const std::string ratedA = "[a.jpg]\nrating=3\nrating~SRC=manual\n\n";
-
-std::set<std::string> entriesIn(const std::string &folder)
-{
-    std::set<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename());
-    return names;
-}
 
 // Rows: "..", .metadata.tvx, a.jpg, b.jpg, and copy.tvx where the database
 // has a second hard link.

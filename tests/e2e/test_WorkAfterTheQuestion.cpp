@@ -1,22 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 
+#include "BackgroundProgram.h"
 #include "ExifBuilder.h"
 #include "JpegFiles.h"
 #include "MainWindowPlaces.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 #include "WindowManager.h"
-
-extern char **environ;
 
 namespace {
 
@@ -232,19 +226,23 @@ protected:
     void leaveAnswerAndGoOn();
 };
 
-// The manager, not only the test, gives the focus back to the main window
-// once the question has closed.
-class LeavingTheRowUnderAWindowManager : public LeavingTheRowBeingTyped {
+// The fixture with openbox managing the screen before the program starts.
+template <class Fixture>
+class WithAWindowManager : public Fixture {
 protected:
     void SetUp() override
     {
         windowManager = std::make_unique<WindowManager>();
         ASSERT_TRUE(windowManager->managing());
-        LeavingTheRowBeingTyped::SetUp();
+        Fixture::SetUp();
     }
 
     std::unique_ptr<WindowManager> windowManager;
 };
+
+// The manager, not only the test, gives the focus back to the main window
+// once the question has closed.
+class LeavingTheRowUnderAWindowManager : public WithAWindowManager<LeavingTheRowBeingTyped> {};
 
 }
 
@@ -759,35 +757,6 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PressOnAnInputThatRaisedTheQuestion,
 
 namespace {
 
-// An ordinary window of another program, xlogo, while the object lives.
-class OtherWindow {
-public:
-    OtherWindow()
-    {
-        char program[] = "xlogo";
-        char *const arguments[] = {program, nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t child;
-        if (posix_spawnp(&child, program, &actions, nullptr, arguments, environ) == 0)
-            pid = child;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~OtherWindow()
-    {
-        if (pid < 0)
-            return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    OtherWindow(const OtherWindow &) = delete;
-    OtherWindow &operator=(const OtherWindow &) = delete;
-
-private:
-    pid_t pid = -1;
-};
-
 // What is typed in a row before another window is activated, and how the
 // question that leaving the window then asks, if any, is answered.
 struct ActivationCase {
@@ -800,21 +769,13 @@ std::string caseName(const ActivationCase &c)
     return c.question ? "QuestionAnswered" + caseName(c.answer) : std::string("WithoutAQuestion");
 }
 
-class TypingAfterAnotherWindow : public ProgramWithAQuestion, public testing::WithParamInterface<ActivationCase> {
+class TypingAfterAnotherWindow : public WithAWindowManager<ProgramWithAQuestion>,
+                                 public testing::WithParamInterface<ActivationCase> {
 protected:
-    void SetUp() override
-    {
-        windowManager = std::make_unique<WindowManager>();
-        ASSERT_TRUE(windowManager->managing());
-        ProgramWithAQuestion::SetUp();
-    }
-
     // As the manager does when the user clicks a window or picks it from a
     // list: the keys go on where the focus lands.
     static void activate(const std::string &window) { commandOutput("xdotool windowactivate --sync " + window); }
     static void typeOn(const std::string &text) { commandOutput("xdotool type " + text); }
-
-    std::unique_ptr<WindowManager> windowManager;
 };
 
 }
@@ -832,7 +793,7 @@ TEST_P(TypingAfterAnotherWindow, goesOnInTheInputThatHadTheFocus)
         clickValueOf("userComment");
         program->type(window, "one");
     }
-    OtherWindow other;
+    BackgroundProgram other({"xlogo"});
     std::string logo = program->waitForWindow("xlogo");
     ASSERT_FALSE(logo.empty()) << "no xlogo";
     activate(logo);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -582,9 +581,7 @@ protected:
     void runUntilCollected()
     {
         OutputCapture downloads;
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (downloadsInFlight() && std::chrono::steady_clock::now() < giveUp)
-            Fl::wait(0.05);
+        waitUntil([] { return !downloadsInFlight(); }, 90);
         downloads.stop();
         std::string out = downloads.out();
         for (size_t at = out.find("ERROR"); at != std::string::npos; at = out.find("ERROR", at + 1))

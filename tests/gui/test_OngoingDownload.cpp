@@ -266,12 +266,7 @@ TEST_F(TileDownloadTest, aFinishedTransferIsCollectedByThePollWithoutAnotherRequ
     OutputCapture quiet;
     MapTile tile(4, 8, 5);
     tile.download();
-    auto giveUp = Clock::now() + std::chrono::seconds(patienceSeconds);
-    while (!tile.hasTexture() && Clock::now() < giveUp) {
-        pollDownloads();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(tile.hasTexture());
+    EXPECT_TRUE(pollUntil([&] { return tile.hasTexture(); }));
     EXPECT_FALSE(downloadsInFlight());
 }
 

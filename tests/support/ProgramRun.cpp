@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "TestFiles.h"
-
-#include <X11/Xlib.h>
+#include "XDisplay.h"
 
 extern char **environ;
 
@@ -36,25 +35,6 @@ std::string trimmed(std::string text)
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
-}
-
-// A window may go between finding it and asking about it: the error must not
-// end the test.
-int ignoreXError(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-Display *openDisplay()
-{
-    XSetErrorHandler(ignoreXError);
-    return XOpenDisplay(nullptr);
-}
-
-void closeDisplay(Display *display)
-{
-    XSync(display, False);
-    XCloseDisplay(display);
 }
 
 // Menus and tooltips are untitled too, but they bypass the window manager.
@@ -210,17 +190,14 @@ std::string RunningProgram::waitForUntitledWindow(int seconds)
 
 bool RunningProgram::waitUntilChooserReturns(const std::string &chooser, const std::string &mainWindow, int seconds)
 {
-    return eventually(
-        [&] {
-            Display *display = openDisplay();
-            if (display == nullptr)
-                return false;
-            Window chooserWindow = std::stoul(chooser), main = std::stoul(mainWindow);
-            bool returned = !viewable(display, chooserWindow) || stackedAbove(display, main, chooserWindow);
-            closeDisplay(display);
-            return returned;
-        },
-        seconds);
+    Display *display = openDisplay();
+    if (display == nullptr)
+        return false;
+    Window chooserWindow = std::stoul(chooser), main = std::stoul(mainWindow);
+    bool returned = eventually(
+        [&] { return !viewable(display, chooserWindow) || stackedAbove(display, main, chooserWindow); }, seconds);
+    closeDisplay(display);
+    return returned;
 }
 
 void RunningProgram::focus(const std::string &window)

@@ -56,6 +56,14 @@ void makeFolder(const std::string &path)
     std::filesystem::create_directories(path);
 }
 
+std::set<std::string> entriesIn(const std::string &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename());
+    return names;
+}
+
 void setModificationTime(const std::string &path, long long seconds)
 {
     struct utimbuf times;

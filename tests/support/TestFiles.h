@@ -1,6 +1,7 @@
 #ifndef TOLVEX_TEST_FILES_H
 #define TOLVEX_TEST_FILES_H
 
+#include <set>
 #include <string>
 
 // A fresh folder under the system's temporary folder, removed with its
@@ -24,6 +25,8 @@ void writeTextFile(const std::string &path, const std::string &content);
 std::string fileContent(const std::string &path);
 bool fileExists(const std::string &path);
 void makeFolder(const std::string &path);
+// The names of what the folder holds, subfolders included (not their contents).
+std::set<std::string> entriesIn(const std::string &folder);
 // Sets the modification time to seconds since 1970-01-01 UTC.
 void setModificationTime(const std::string &path, long long seconds);
 

@@ -1,30 +1,17 @@
 #include "WindowManager.h"
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include "ProgramRun.h"
-
-extern char **environ;
+#include "XDisplay.h"
 
 namespace {
-
-int ignoreXError(Display *, XErrorEvent *)
-{
-    return 0;
-}
 
 // A window manager that follows the desktop's conventions names a check
 // window of its own on the root window; the name outlives the manager.
 bool rootNamesAWindowManager()
 {
-    XSetErrorHandler(ignoreXError);
-    Display *display = XOpenDisplay(nullptr);
+    Display *display = openDisplay();
     if (display == nullptr)
         return false;
     Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), type;
@@ -37,8 +24,7 @@ bool rootNamesAWindowManager()
     bool named = items == 1 && XGetWindowAttributes(display, *reinterpret_cast<Window *>(data), &attributes);
     if (data != nullptr)
         XFree(data);
-    XSync(display, False);
-    XCloseDisplay(display);
+    closeDisplay(display);
     return named;
 }
 
@@ -48,8 +34,7 @@ bool rootNamesAWindowManager()
 // probe has its WM_STATE (a request to map a mapped window is none).
 bool takesNewWindowsIn()
 {
-    XSetErrorHandler(ignoreXError);
-    Display *display = XOpenDisplay(nullptr);
+    Display *display = openDisplay();
     if (display == nullptr)
         return false;
     Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
@@ -69,8 +54,7 @@ bool takesNewWindowsIn()
         },
         120);
     XDestroyWindow(display, probe);
-    XSync(display, False);
-    XCloseDisplay(display);
+    closeDisplay(display);
     return managed;
 }
 
@@ -78,31 +62,20 @@ bool takesNewWindowsIn()
 
 WindowManager::WindowManager()
 {
-    char program[] = "openbox", option[] = "--sm-disable";
-    char *const arguments[] = {program, option, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child;
-    if (posix_spawnp(&child, program, &actions, nullptr, arguments, environ) == 0)
-        pid = child;
-    posix_spawn_file_actions_destroy(&actions);
     // Its first start on a machine may build the font caches.
-    ready = eventually(rootNamesAWindowManager, 120) && takesNewWindowsIn();
+    ready = openbox.started() && eventually(rootNamesAWindowManager, 120) && takesNewWindowsIn();
 }
 
 WindowManager::~WindowManager()
 {
-    if (pid < 0)
+    if (!openbox.started())
         return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    openbox.stop();
     // The next test must find the server without a manager.
     eventually([] { return !rootNamesAWindowManager(); });
 }
 
 bool WindowManager::managing() const
 {
-    return pid >= 0 && ready && rootNamesAWindowManager();
+    return ready && rootNamesAWindowManager();
 }

@@ -1,6 +1,8 @@
 #ifndef TOLVEX_WINDOW_MANAGER_H
 #define TOLVEX_WINDOW_MANAGER_H
 
+#include "BackgroundProgram.h"
+
 // The openbox window manager on the test's X server while the object lives,
 // so that an end-to-end run meets the program's windows as a desktop frames
 // and focuses them. Only for tests that run alone on the server.
@@ -15,7 +17,7 @@ public:
     bool managing() const;
 
 private:
-    int pid = -1;
+    BackgroundProgram openbox{{"openbox", "--sm-disable"}};
     bool ready = false;
 };
 

@@ -292,25 +292,32 @@ const unsigned long long shadowEighths = 1;
 const unsigned long long shadowEighths = 0;
 #endif
 
+// The stream, written to path, fails in both forms with one warning each,
+// and decoding both grows a child's peak memory by less than kilobytes.
+void expectRefusedCheaply(const Bytes &stream, const std::string &path, int memoryMaxSize, int fileMaxSize,
+                          long kilobytes, std::vector<std::string> &warnings)
+{
+    writeBinaryFile(path, stream);
+    warnings.clear();
+    auto decodeBothForms = [&] {
+        Fl_JPEG_ImageFast fromMemory(nullptr, stream.data(), stream.size(), memoryMaxSize);
+        expectEmptyImage(fromMemory, 0);
+        Fl_JPEG_ImageFast fromFile(path.c_str(), fileMaxSize);
+        expectEmptyImage(fromFile, 0);
+    };
+    decodeBothForms();
+    EXPECT_EQ((std::vector<std::string>{dataWarning, fileWarning(path)}), warnings);
+    long growth = peakMemoryGrowthInChild(decodeBothForms);
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, kilobytes);
+}
+
 }
 
 TEST_F(Fl_JPEG_ImageFastTest, aProgressivePictureNeedingMoreMemoryThanTheLimitFailsCheaplyWithOneWarning)
 {
-    Bytes crafted = craftedHugeProgressive();
-    std::string path = folder / "huge.jpg";
-    writeBinaryFile(path, crafted);
-    auto decodeBothForms = [&] {
-        Fl_JPEG_ImageFast fromMemory(nullptr, crafted.data(), crafted.size(), 64);
-        expectEmptyImage(fromMemory, 0);
-        Fl_JPEG_ImageFast fromFile(path.c_str(), 800);
-        expectEmptyImage(fromFile, 0);
-    };
-    decodeBothForms();
-    EXPECT_EQ((std::vector<std::string>{dataWarning, fileWarning(path)}), recordedWarnings);
-
-    long growth = peakMemoryGrowthInChild(decodeBothForms);
-    ASSERT_GE(growth, 0);
-    EXPECT_LT(growth, memoryLimitKilobytes / 10);
+    expectRefusedCheaply(craftedHugeProgressive(), folder / "huge.jpg", 64, 800, memoryLimitKilobytes / 10,
+                         recordedWarnings);
 }
 
 // Headers of a few hundred bytes declaring pictures whose decoding needs a
@@ -358,21 +365,8 @@ TEST_F(Fl_JPEG_ImageFastTest, aHeaderDeclaringAPictureThatNeedsMoreThanTheBoundI
         unsigned long long need = Fl_JPEG_ImageFast::decodingNeed(crafted.data(), crafted.size(), c.maxSize);
         ASSERT_NE(0u, need);
         EXPECT_EQ(c.fits, need <= Fl_JPEG_ImageFast::largestDecodingNeed) << need;
-        if (c.fits)
-            continue;
-        writeBinaryFile(path, crafted);
-        recordedWarnings.clear();
-        auto decodeBothForms = [&] {
-            Fl_JPEG_ImageFast fromMemory(nullptr, crafted.data(), crafted.size(), c.maxSize);
-            expectEmptyImage(fromMemory, 0);
-            Fl_JPEG_ImageFast fromFile(path.c_str(), c.maxSize);
-            expectEmptyImage(fromFile, 0);
-        };
-        decodeBothForms();
-        EXPECT_EQ((std::vector<std::string>{dataWarning, fileWarning(path)}), recordedWarnings);
-        long growth = peakMemoryGrowthInChild(decodeBothForms);
-        ASSERT_GE(growth, 0);
-        EXPECT_LT(growth, refusedHeaderKilobytes);
+        if (!c.fits)
+            expectRefusedCheaply(crafted, path, c.maxSize, c.maxSize, refusedHeaderKilobytes, recordedWarnings);
     }
 }
 

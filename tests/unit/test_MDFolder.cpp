@@ -30,14 +30,6 @@ std::vector<std::string> namesOf(const MDFolder &folder)
     return names;
 }
 
-std::set<std::string> entriesIn(const std::string &folder)
-{
-    std::set<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename());
-    return names;
-}
-
 struct stat statusOf(const std::string &path)
 {
     struct stat status = {};
@@ -81,13 +73,16 @@ void exitWithSaveResult(MDFolder &folder)
     std::_Exit(folder.save() ? 0 : 1);
 }
 
-// In a child process: the nth read, write, sync or truncate of the file at
-// path fails with error.
-void failFileStep(const std::string &path, int nth, int error)
+// In a child process: the nth call of those kinds on the file at path (or
+// every one, for 0) fails with error.
+void failFileCalls(const std::string &path, unsigned calls, int nth, int error)
 {
-    if (!makeFileCallFail(path, fileRead | fileWrite | fileSync | fileTruncate, nth, error))
+    if (!makeFileCallFail(path, calls, nth, error))
         std::_Exit(3);
 }
+
+// Each read, write, sync and truncate is a step.
+const unsigned fileSteps = fileRead | fileWrite | fileSync | fileTruncate;
 
 class MDFolderTest : public testing::Test {
 protected:
@@ -299,8 +294,8 @@ TEST_F(MDFolderTest, aDatabaseThatCannotBeReadIsNeverReplaced)
                 chmod(database.c_str(), 0200);
             }
             auto openAndSave = [&] {
-                if (c.readError != 0 && !makeFileCallFail(database, fileRead, 0, c.readError))
-                    std::_Exit(3);
+                if (c.readError != 0)
+                    failFileCalls(database, fileRead, 0, c.readError);
                 if (c.asNobody)
                     becomeNobody();
                 MDFolder opened(folder.path());
@@ -740,8 +735,9 @@ TEST_F(MDFolderTest, aFailureAtAnyStepOfARewriteInPlaceLeavesTheOldDatabaseWhole
         if (road.becomeSaver != stayRoot && geteuid() != 0)
             continue;
         for (const auto &c : contents) {
+            const std::string line = "key0=", oldValue = "value of b.jpg";
             std::string saved = stored;
-            saved.replace(saved.find("key0=value of b.jpg\n") + 5, 14, c.value);
+            saved.replace(saved.find(line + oldValue + "\n") + line.size(), oldValue.size(), c.value);
             for (int error : {EIO, ENOSPC}) {
                 int failedSteps = 0;
                 for (int step = 1, result = 1; result == 1 && step < 20; ++step) {
@@ -755,7 +751,8 @@ TEST_F(MDFolderTest, aFailureAtAnyStepOfARewriteInPlaceLeavesTheOldDatabaseWhole
                         result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
                         return result == 0 || result == 1;
                     };
-                    EXPECT_EXIT((failFileStep(db, step, error), road.becomeSaver(), exitWithSaveResult(*opened)),
+                    EXPECT_EXIT((failFileCalls(db, fileSteps, step, error), road.becomeSaver(),
+                                 exitWithSaveResult(*opened)),
                                 exited, "");
                     EXPECT_EQ(result == 0 ? saved : stored, fileContent(db));
                     EXPECT_EQ(inode, statusOf(db).st_ino);
