@@ -237,11 +237,16 @@ bool announcesTooLargeSide(const JpegDecodeJob *job)
 
 void limitLibrary(JpegDecodeJob *job)
 {
-    // A second guard: libjpeg refuses a whole-image buffer that would take its
-    // memory beyond the bound.
-    job->info.mem->max_memory_to_use = static_cast<long>(Fl_JPEG_ImageFast::largestDecodingNeed);
     job->progress.progress_monitor = stopPastScanLimit;
     job->info.progress = &job->progress;
+}
+
+// libjpeg may take what the bound leaves beside the pixels: it fails the
+// decode rather than make whole-image buffers beyond that, should they come
+// out larger than the header's need said.
+void boundLibraryMemory(JpegDecodeJob *job, unsigned long long pixelBytes)
+{
+    job->info.mem->max_memory_to_use = static_cast<long>(Fl_JPEG_ImageFast::largestDecodingNeed - pixelBytes);
 }
 
 void releasePixels(JpegDecodeJob *job)
@@ -287,6 +292,7 @@ void decodeJpeg(JpegDecodeJob *job)
                               static_cast<unsigned long long>(job->depth);
     if (size > Fl_RGB_Image::max_size() || job->need > Fl_JPEG_ImageFast::largestDecodingNeed)
         std::longjmp(job->errors.jump, 1);
+    boundLibraryMemory(job, size);
     job->pixels = new (std::nothrow) unsigned char[size];
     if (!job->pixels)
         std::longjmp(job->errors.jump, 1);

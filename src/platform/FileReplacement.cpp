@@ -145,11 +145,13 @@ Renaming replaceByRename(const std::string &target, const std::string &content, 
 }
 
 // Puts the old content back after a failed rewrite: its start, where the
-// start may have been overwritten, and its size.
+// start may have been overwritten, then its size. A start that cannot be
+// written back keeps the size that goes with what the file holds: cut to the
+// old size, new content written whole would lose its end or gain zeros.
 void restoreInPlace(int descriptor, const std::string &old, bool startTouched)
 {
-    if (startTouched)
-        writeAll(descriptor, old.data(), old.size(), 0);
+    if (startTouched && !writeAll(descriptor, old.data(), old.size(), 0))
+        return;
     ftruncate(descriptor, static_cast<off_t>(old.size()));
     fsync(descriptor);
 }
@@ -158,7 +160,7 @@ void restoreInPlace(int descriptor, const std::string &old, bool startTouched)
 // first grows the file at its old end, synced, so that a disk without room
 // fails the save before the old content is touched, on every file system,
 // whether it can reserve space or not. After a failure at any step the file
-// holds old again.
+// holds old again, unless old cannot be written back.
 bool rewriteInPlace(int descriptor, const std::string &old, const std::string &content)
 {
     size_t oldSize = old.size();

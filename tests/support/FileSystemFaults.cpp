@@ -1,5 +1,6 @@
 #include "FileSystemFaults.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -39,25 +40,47 @@ bool installFilter(const std::vector<long> &numbers, unsigned verdict, unsigned 
     return listener >= 0;
 }
 
+// The system calls of each kind of file call.
+struct CallKind {
+    FileCall kind;
+    std::vector<long> numbers;
+};
+
+const std::vector<CallKind> &callKinds()
+{
+    static const std::vector<CallKind> kinds = {
+        {fileRead, {__NR_read, __NR_pread64, __NR_readv, __NR_preadv, __NR_preadv2}},
+        {fileWrite, {__NR_write, __NR_pwrite64, __NR_writev, __NR_pwritev, __NR_pwritev2}},
+        {fileSync, {__NR_fsync, __NR_fdatasync}},
+        {fileTruncate, {__NR_ftruncate}},
+    };
+    return kinds;
+}
+
 std::vector<long> callNumbers(unsigned calls)
 {
     std::vector<long> numbers;
-    auto add = [&](unsigned kind, std::initializer_list<long> kindNumbers) {
-        if (calls & kind)
-            numbers.insert(numbers.end(), kindNumbers);
-    };
-    add(fileRead, {__NR_read, __NR_pread64, __NR_readv, __NR_preadv, __NR_preadv2});
-    add(fileWrite, {__NR_write, __NR_pwrite64, __NR_writev, __NR_pwritev, __NR_pwritev2});
-    add(fileSync, {__NR_fsync, __NR_fdatasync});
-    add(fileTruncate, {__NR_ftruncate});
+    for (const CallKind &kind : callKinds())
+        if (calls & kind.kind)
+            numbers.insert(numbers.end(), kind.numbers.begin(), kind.numbers.end());
     return numbers;
+}
+
+unsigned kindOf(long number)
+{
+    for (const CallKind &kind : callKinds())
+        if (std::find(kind.numbers.begin(), kind.numbers.end(), number) != kind.numbers.end())
+            return kind.kind;
+    return 0;
 }
 
 struct FileCallFault {
     dev_t device;
     ino_t inode;
+    unsigned calls;
     int nth;
     int error;
+    unsigned thenCalls;
 };
 
 // The held calls share the answering thread's descriptors: the first
@@ -69,8 +92,23 @@ bool actsOnTheFile(const struct seccomp_notif &call, const FileCallFault &fault)
            status.st_ino == fault.inode;
 }
 
+// Whether the call fails: the nth of the counted kinds, or one of the later
+// kinds once that has failed.
+bool fails(const struct seccomp_notif &call, const FileCallFault &fault, int &seen, bool &nthFailed)
+{
+    if (!actsOnTheFile(call, fault))
+        return false;
+    unsigned kind = kindOf(call.data.nr);
+    if ((kind & fault.calls) && (fault.nth == 0 || ++seen == fault.nth)) {
+        nthFailed = true;
+        return true;
+    }
+    return nthFailed && (kind & fault.thenCalls) != 0;
+}
+
 void answerFileCalls(int listener, FileCallFault fault)
 {
+    bool nthFailed = false;
     for (int seen = 0;;) {
         struct seccomp_notif call = {};
         if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) {
@@ -80,7 +118,7 @@ void answerFileCalls(int listener, FileCallFault fault)
         }
         struct seccomp_notif_resp answer = {};
         answer.id = call.id;
-        if (actsOnTheFile(call, fault) && (fault.nth == 0 || ++seen == fault.nth))
+        if (fails(call, fault, seen, nthFailed))
             answer.error = -fault.error;
         else
             answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
@@ -111,13 +149,13 @@ bool fallocateFailuresCanBeMade()
 
 // The answering thread is made before the filter, which therefore holds
 // none of its own calls; it gets the filter's descriptor once there is one.
-bool makeFileCallFail(const std::string &path, unsigned calls, int nth, int error)
+bool makeFileCallFail(const std::string &path, unsigned calls, int nth, int error, unsigned thenCalls)
 {
     struct stat status;
     if (stat(path.c_str(), &status) != 0)
         return false;
     std::promise<int> listenerMade;
-    FileCallFault fault = {status.st_dev, status.st_ino, nth, error};
+    FileCallFault fault = {status.st_dev, status.st_ino, calls, nth, error, thenCalls};
     std::thread([fault, listener = listenerMade.get_future()]() mutable {
         int made = listener.get();
         if (made >= 0)
@@ -125,7 +163,7 @@ bool makeFileCallFail(const std::string &path, unsigned calls, int nth, int erro
     }).detach();
     int listener = -1;
     bool installed =
-        installFilter(callNumbers(calls), SECCOMP_RET_USER_NOTIF, SECCOMP_FILTER_FLAG_NEW_LISTENER, listener);
+        installFilter(callNumbers(calls | thenCalls), SECCOMP_RET_USER_NOTIF, SECCOMP_FILTER_FLAG_NEW_LISTENER, listener);
     listenerMade.set_value(installed ? listener : -1);
     return installed;
 }

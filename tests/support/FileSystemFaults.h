@@ -18,13 +18,14 @@ enum FileCall : unsigned { fileRead = 1, fileWrite = 2, fileSync = 4, fileTrunca
 
 // From here on, in the calling thread, the nth call (counted from 1; 0 for
 // every one) of the kinds in calls that acts on the file at path fails with
-// error; every other call goes on as it is. path must exist, and the calls
-// are told apart by the file their descriptor leads to. The kernel holds each
+// error, and so does every later call of the kinds in thenCalls; every other
+// call goes on as it is. path must exist, and the calls are told apart by
+// the file their descriptor leads to. The kernel holds each
 // call of those kinds (a seccomp filter that notifies) until a thread made
 // for it answers. Meant for a child process of a test, which is to end with
 // std::_Exit: exit handlers may make calls that no one answers any more.
 // False where the filter cannot be installed.
-bool makeFileCallFail(const std::string &path, unsigned calls, int nth, int error);
+bool makeFileCallFail(const std::string &path, unsigned calls, int nth, int error, unsigned thenCalls = 0);
 
 // Whether makeFileCallFail works here; tried in a child process.
 bool fileCallFailuresCanBeMade();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <pwd.h>
 #include <set>
@@ -74,10 +75,11 @@ void exitWithSaveResult(MDFolder &folder)
 }
 
 // In a child process: the nth call of those kinds on the file at path (or
-// every one, for 0) fails with error.
-void failFileCalls(const std::string &path, unsigned calls, int nth, int error)
+// every one, for 0) fails with error, and every later call of the kinds in
+// thenCalls.
+void failFileCalls(const std::string &path, unsigned calls, int nth, int error, unsigned thenCalls = 0)
 {
-    if (!makeFileCallFail(path, calls, nth, error))
+    if (!makeFileCallFail(path, calls, nth, error, thenCalls))
         std::_Exit(3);
 }
 
@@ -710,57 +712,126 @@ TEST_F(MDFolderSaveAsUserTest, onADiskWithoutFallocateAFailedSaveKeepsTheDatabas
     }
 }
 
-// A failure at each step of a rewrite in place in turn (reading the old
-// content and its end, growing, syncing, overwriting the start, truncating,
-// syncing): the database holds its old content whole every time, whether
-// the new content is longer, as long or shorter. Once every step has gone
-// by, the save succeeds.
-TEST_F(MDFolderTest, aFailureAtAnyStepOfARewriteInPlaceLeavesTheOldDatabaseWhole)
+namespace {
+
+// New values of key0 of b.jpg ("value of b.jpg" when stored) that make the
+// database longer, as long and shorter, and the steps of a rewrite in place
+// of each (reading the old content and its end, growing, syncing,
+// overwriting the start, truncating, syncing).
+const struct NewContent {
+    const char *name;
+    std::string value;
+    int steps;
+} newContents[] = {
+    {"longer", "value of b.jpg, changed", 7},
+    {"as long", "VALUE OF B.JPG", 5},
+    {"shorter", "v", 5},
+};
+
+// The stored database with key0 of b.jpg holding value.
+std::string withKey0(const std::string &stored, const std::string &value)
 {
-    if (!fileCallFailuresCanBeMade())
-        GTEST_SKIP() << "no seccomp filter that notifies can be installed here, so file calls cannot be made to fail";
-    const struct {
-        const char *name;
-        std::string value; // of key0 of b.jpg, "value of b.jpg" when stored
-        int steps;
-    } contents[] = {
-        {"longer", "value of b.jpg, changed", 7},
-        {"as long", "VALUE OF B.JPG", 5},
-        {"shorter", "v", 5},
+    const std::string line = "key0=", oldValue = "value of b.jpg";
+    std::string saved = stored;
+    saved.replace(saved.find(line + oldValue + "\n") + line.size(), oldValue.size(), value);
+    return saved;
+}
+
+// Saves on road, in a child whose file calls fail as makeFaults sets, a
+// database whose key0 of b.jpg was set to value: 0 when the save succeeded,
+// 1 when it reported its failure. A rewrite in place, whatever its outcome,
+// keeps the database's identity and the folder's entries.
+int saveInPlaceWithFaults(const std::string &folder, const InPlaceRoad &road, const std::string &value,
+                          const std::function<void(const std::string &database)> &makeFaults)
+{
+    const std::string db = folder + "/.metadata.tvx";
+    auto opened = GrowingDatabase(0).openUnchanged(folder, road);
+    opened->findFile("b.jpg")->setProperty("key0", value, true);
+    std::set<std::string> entries = entriesIn(folder);
+    ino_t inode = statusOf(db).st_ino;
+    int result = -1;
+    auto exited = [&result](int status) {
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result == 0 || result == 1;
     };
-    const GrowingDatabase database(0);
-    const std::string stored = database.stored();
-    const std::string db = folder / ".metadata.tvx";
-    for (const InPlaceRoad &road : inPlaceRoads) {
-        if (road.becomeSaver != stayRoot && geteuid() != 0)
-            continue;
-        for (const auto &c : contents) {
-            const std::string line = "key0=", oldValue = "value of b.jpg";
-            std::string saved = stored;
-            saved.replace(saved.find(line + oldValue + "\n") + line.size(), oldValue.size(), c.value);
-            for (int error : {EIO, ENOSPC}) {
-                int failedSteps = 0;
-                for (int step = 1, result = 1; result == 1 && step < 20; ++step) {
-                    SCOPED_TRACE(std::string(road.name) + ", " + c.name + " content, " + std::strerror(error) +
-                                 " at step " + std::to_string(step));
-                    auto opened = database.openUnchanged(folder.path(), road);
-                    opened->findFile("b.jpg")->setProperty("key0", c.value, true);
-                    std::set<std::string> entries = entriesIn(folder.path());
-                    ino_t inode = statusOf(db).st_ino;
-                    auto exited = [&result](int status) {
-                        result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                        return result == 0 || result == 1;
-                    };
-                    EXPECT_EXIT((failFileCalls(db, fileSteps, step, error), road.becomeSaver(),
-                                 exitWithSaveResult(*opened)),
-                                exited, "");
-                    EXPECT_EQ(result == 0 ? saved : stored, fileContent(db));
-                    EXPECT_EQ(inode, statusOf(db).st_ino);
-                    EXPECT_EQ(entries, entriesIn(folder.path()));
-                    failedSteps += result == 1;
-                }
-                EXPECT_EQ(c.steps, failedSteps) << road.name << ", " << c.name;
-            }
-        }
+    EXPECT_EXIT((makeFaults(db), road.becomeSaver(), exitWithSaveResult(*opened)), exited, "");
+    EXPECT_EQ(inode, statusOf(db).st_ino);
+    EXPECT_EQ(entries, entriesIn(folder));
+    return result;
+}
+
+}
+
+namespace {
+
+// Rewrites in place whose file calls are made to fail.
+class MDFolderFailingRewriteTest : public MDFolderTest {
+protected:
+    void SetUp() override
+    {
+        MDFolderTest::SetUp();
+        if (!fileCallFailuresCanBeMade())
+            GTEST_SKIP() << "no seccomp filter that notifies can be installed here, so file calls cannot be made to fail";
     }
+
+    // Calls check with every road that the tests can take here and every new content.
+    template <typename Check>
+    void onEveryRoadWithEveryContent(Check check)
+    {
+        for (const InPlaceRoad &road : inPlaceRoads)
+            if (road.becomeSaver == stayRoot || geteuid() == 0)
+                for (const NewContent &c : newContents)
+                    check(road, c);
+    }
+
+    const std::string stored = GrowingDatabase(0).stored();
+};
+
+}
+
+// A failure at each step of a rewrite in place in turn: the database holds
+// its old content whole every time, whether the new content is longer, as
+// long or shorter. Once every step has gone by, the save succeeds.
+TEST_F(MDFolderFailingRewriteTest, aFailureAtAnyStepLeavesTheOldDatabaseWhole)
+{
+    onEveryRoadWithEveryContent([this](const InPlaceRoad &road, const NewContent &c) {
+        for (int error : {EIO, ENOSPC}) {
+            int failedSteps = 0;
+            for (int step = 1, result = 1; result == 1 && step < 20; ++step) {
+                SCOPED_TRACE(std::string(road.name) + ", " + c.name + " content, " + std::strerror(error) +
+                             " at step " + std::to_string(step));
+                result = saveInPlaceWithFaults(folder.path(), road, c.value, [&](const std::string &db) {
+                    failFileCalls(db, fileSteps, step, error);
+                });
+                EXPECT_EQ(result == 0 ? withKey0(stored, c.value) : stored, fileContent(folder / ".metadata.tvx"));
+                failedSteps += result == 1;
+            }
+            EXPECT_EQ(c.steps, failedSteps) << road.name << ", " << c.name;
+        }
+    });
+}
+
+// Each sync of a rewrite in place fails in turn, and from then on so does
+// every write, so that the old start cannot be written back: the database
+// is never cut, it holds its old content whole or the new one whole.
+TEST_F(MDFolderFailingRewriteTest, anOldStartThatCannotBeWrittenBackLeavesOneContentWhole)
+{
+    onEveryRoadWithEveryContent([this](const InPlaceRoad &road, const NewContent &c) {
+        const std::string saved = withKey0(stored, c.value);
+        for (int sync = 1, result = 1; result == 1 && sync < 5; ++sync) {
+            SCOPED_TRACE(std::string(road.name) + ", " + c.name + " content, sync " + std::to_string(sync) +
+                         " failed, then every write");
+            result = saveInPlaceWithFaults(folder.path(), road, c.value, [&](const std::string &db) {
+                failFileCalls(db, fileSync, sync, EIO, fileWrite);
+            });
+            std::string content = fileContent(folder / ".metadata.tvx");
+            if (result == 0)
+                EXPECT_EQ(saved, content);
+            else
+                EXPECT_TRUE(content == stored || content == saved)
+                    << content.size() << " bytes, neither the old " << stored.size() << " nor the new "
+                    << saved.size() << "; they end in:\n"
+                    << content.substr(content.size() > 80 ? content.size() - 80 : 0);
+        }
+    });
 }
