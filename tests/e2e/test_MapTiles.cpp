@@ -239,10 +239,16 @@ private:
 // The ways out of the program.
 enum class WayOut { escape, closeButton, exitMenu, exitWithoutSaving };
 
+const char *const wayOutNames[] = {"Escape", "CloseButton", "ExitMenu", "ExitWithoutSaving"};
+
 std::string wayOutName(const testing::TestParamInfo<WayOut> &info)
 {
-    const char *const names[] = {"Escape", "CloseButton", "ExitMenu", "ExitWithoutSaving"};
-    return names[static_cast<int>(info.param)];
+    return wayOutNames[static_cast<int>(info.param)];
+}
+
+void PrintTo(WayOut way, std::ostream *out)
+{
+    *out << wayOutNames[static_cast<int>(way)];
 }
 
 class MapTilesExit : public MapTilesProgram, public testing::WithParamInterface<WayOut> {

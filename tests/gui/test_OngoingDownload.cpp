@@ -537,21 +537,23 @@ TEST_F(TileDownloadTest, shuttingDownEndsTheConverterAtOnceAndLeavesNoFileOfTheD
         tiles.push_back(std::make_unique<MapTile>(5, 1, y));
         tiles.back()->download();
     }
-    ASSERT_TRUE(pollUntil([&] { return ongoingDownloads.size() == 1 && processIdsIn(hungConverters()).size() == 1; }))
-        << "the first two tiles were never transferred and one converted";
+    bool converting = pollUntil(
+        [&] { return ongoingDownloads.size() == 1 && processIdsIn(hungConverters()).size() == 1; });
+    quiet.stop();
+    ASSERT_TRUE(converting) << "the first two tiles were never transferred and one of them converted";
     for (int y = 1; y <= 3; ++y)
-        ASSERT_TRUE(fileExists(pngPath(5, 1, y))) << y;
-    std::string converting = fileContent(converterRuns());
+        ASSERT_TRUE(fileExists(pngPath(5, 1, y))) << "no PNG file of row " << y;
+    std::string runs = fileContent(converterRuns());
     ASSERT_TRUE(fileExists(ddsPath(5, 1, 1)) || fileExists(ddsPath(5, 1, 2))) << "no DDS file begun";
 
     shutdownDownloads();
     std::vector<int> hung = processIdsIn(hungConverters());
     EXPECT_TRUE(processGone(hung.front())) << "the converter was not ended and reaped";
     killLeftOver(hung);
-    EXPECT_EQ(converting, fileContent(converterRuns())) << "a converter was started";
+    EXPECT_EQ(runs, fileContent(converterRuns())) << "a converter was started";
     for (int y = 1; y <= 3; ++y) {
-        EXPECT_FALSE(fileExists(pngPath(5, 1, y))) << y;
-        EXPECT_FALSE(fileExists(ddsPath(5, 1, y))) << y;
+        EXPECT_FALSE(fileExists(pngPath(5, 1, y))) << "the PNG file of row " << y << " is left";
+        EXPECT_FALSE(fileExists(ddsPath(5, 1, y))) << "the DDS file of row " << y << " is left";
         EXPECT_FALSE(tiles[y - 1]->hasTexture()) << y;
     }
     EXPECT_FALSE(downloadsInFlight());
