@@ -660,7 +660,6 @@ namespace {
 
 using BadAnswer = TileServer::BadAnswer;
 
-// A transfer that a bound must end, and the reason libcurl gives.
 // A transfer that a bound must end, the reason libcurl gives, and the bound
 // on the whole transfer: far off, but for the answer that only it ends.
 struct EndedTransfer {
