@@ -11,6 +11,8 @@ long maxTileBytes = 8L * 1024 * 1024;
 long tileConnectSeconds = 10;
 long tileLowSpeedBytesPerSecond = 100;
 long tileLowSpeedSeconds = 30;
+long tileTransferSeconds = 60;
+long tileConverterSeconds = 30;
 
 int maxTileTransfers = 6;
 int maxTileConverters = 2;

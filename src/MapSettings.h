@@ -22,6 +22,12 @@ extern long tileConnectSeconds;
 // A transfer slower than this many bytes per second for this many seconds ends.
 extern long tileLowSpeedBytesPerSecond;
 extern long tileLowSpeedSeconds;
+// The longest a transfer may take in all, however fast its bytes come: a
+// tile takes a second or two.
+extern long tileTransferSeconds;
+// The longest a converter may run on one tile before it is ended; it takes
+// a tenth of a second or so.
+extern long tileConverterSeconds;
 
 // The most tile transfers to the tile server at a time: public servers ask
 // their clients for a few connections at most. The others wait their turn.

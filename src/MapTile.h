@@ -44,7 +44,8 @@ public:
     // once the download is collected and converted.
     void download();
     // The tile's download waited until its view had moved on and was given
-    // up unsent: the tile asks again when the walk next reaches it.
+    // up unsent, or its transfer was ended to make way for the tiles of the
+    // view: the tile asks again when the walk next reaches it.
     void giveUpRequest() { requestGivenUp = true; }
     bool awaitsRequest() const { return requestGivenUp; }
     // The tile on the sphere of that radius, in globe coordinates; nothing

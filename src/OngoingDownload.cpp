@@ -1,6 +1,8 @@
 #include "OngoingDownload.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <optional>
@@ -23,6 +25,7 @@ struct TileConversion {
     MapTile *tile;  // not owned; the tile outlives its download
     std::string pngPath;
     std::optional<long> converter;  // its process once started; -1 when it could not be
+    std::chrono::steady_clock::time_point started;  // of the converter
 };
 
 // The tiles waiting for a transfer, and the downloads done with theirs.
@@ -52,6 +55,7 @@ void boundTransfer(CURL *curl)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, tileConnectSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, tileLowSpeedBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, tileLowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, tileTransferSeconds);
 }
 
 // Tile servers send 256 or 512 pixels a side. A larger image, however small
@@ -106,7 +110,7 @@ void finishTransfer(const OngoingDownload &download, CURLcode result)
     curl_multi_remove_handle(curlMultiHandle, download.curl);
     curl_easy_cleanup(download.curl);
     if (refused.empty()) {
-        tileConversions.push_back(TileConversion{download.tile, download.pngPath, std::nullopt});
+        tileConversions.push_back(TileConversion{download.tile, download.pngPath, std::nullopt, {}});
         return;
     }
     std::cout << refused << '\n';
@@ -146,9 +150,22 @@ std::string conversionFailure(const TileConversion &conversion, int status)
     return "";
 }
 
-void finishConversion(const TileConversion &conversion, int status)
+bool pastItsTime(const TileConversion &conversion)
 {
-    std::string failure = conversionFailure(conversion, status);
+    return std::chrono::steady_clock::now() - conversion.started > std::chrono::seconds(tileConverterSeconds);
+}
+
+// A converter that runs on and on holds its place for good: it is ended.
+std::string overlongConversion(const TileConversion &conversion)
+{
+    endProgram(*conversion.converter);
+    return "ERROR: the tile converter took longer than " + std::to_string(tileConverterSeconds) + " s" +
+           aboutTile(*conversion.tile);
+}
+
+// The PNG file goes; so does the DDS file unless the tile has it as its texture.
+void finishConversion(const TileConversion &conversion, const std::string &failure)
+{
     if (!failure.empty()) {
         std::cout << failure << '\n';
         // What a failed converter left, empty or half written on a full
@@ -161,12 +178,19 @@ void finishConversion(const TileConversion &conversion, int status)
 void collectEndedConversions()
 {
     for (auto conversion = tileConversions.begin(); conversion != tileConversions.end();) {
-        std::optional<int> status = conversion->converter ? programEnded(*conversion->converter) : std::nullopt;
-        if (!status) {
+        if (!conversion->converter) {
             ++conversion;
             continue;
         }
-        finishConversion(*conversion, *status);
+        std::optional<int> status = programEnded(*conversion->converter);
+        if (status)
+            finishConversion(*conversion, conversionFailure(*conversion, *status));
+        else if (pastItsTime(*conversion))
+            finishConversion(*conversion, overlongConversion(*conversion));
+        else {
+            ++conversion;
+            continue;
+        }
         conversion = tileConversions.erase(conversion);
     }
 }
@@ -184,8 +208,18 @@ void startWaitingConversions()
             continue;
         conversion.converter =
             startProgram({textureConverterPath, "-nomips", "-bc1", conversion.pngPath, ddsPathOf(conversion.pngPath)});
+        conversion.started = std::chrono::steady_clock::now();
         ++running;
     }
+}
+
+// A transfer the program gives up: nothing of it stays, its file neither.
+void dropTransfer(const OngoingDownload &download)
+{
+    curl_multi_remove_handle(curlMultiHandle, download.curl);
+    curl_easy_cleanup(download.curl);
+    std::fclose(download.file);
+    std::remove(download.pngPath.c_str());
 }
 
 bool transferFree()
@@ -221,6 +255,33 @@ void startTransfer(MapTile &tile)
     collectFinishedDownloads();
 }
 
+// Tiles of the view wait while transfers run for tiles it no longer shows:
+// those transfers end, so that they neither hold the transfers nor share the
+// connection. Each such tile asks again once a walk reaches it, as a tile
+// does whose download waited too long.
+void makeWayForTheView(const std::set<const MapTile *> &inView)
+{
+    auto shown = [&inView](const MapTile *tile) { return inView.count(tile) != 0; };
+    if (std::none_of(waitingDownloads.begin(), waitingDownloads.end(), shown))
+        return;
+    for (auto download = ongoingDownloads.begin(); download != ongoingDownloads.end();) {
+        if (shown(download->tile)) {
+            ++download;
+            continue;
+        }
+        dropTransfer(*download);
+        download->tile->giveUpRequest();
+        download = ongoingDownloads.erase(download);
+    }
+}
+
+// Whatever way the program ends, no converter it started outlives it.
+void registerShutdownAtExit()
+{
+    static bool registered = std::atexit(shutdownDownloads) == 0;
+    (void)registered;
+}
+
 }
 
 std::string tileUrl(int zoom, int x, int y)
@@ -231,6 +292,7 @@ std::string tileUrl(int zoom, int x, int y)
 
 void initDownloads()
 {
+    registerShutdownAtExit();
     curlMultiHandle = curl_multi_init();
 }
 
@@ -267,6 +329,7 @@ void collectFinishedDownloads()
 
 void startWaitingDownloads(const std::set<const MapTile *> &inView)
 {
+    makeWayForTheView(inView);
     while (!waitingDownloads.empty() && transferFree()) {
         MapTile *tile = waitingDownloads.front();
         waitingDownloads.pop_front();
@@ -285,21 +348,21 @@ bool downloadsInFlight()
 void shutdownDownloads()
 {
     waitingDownloads.clear();
-    for (const OngoingDownload &download : ongoingDownloads) {
-        curl_multi_remove_handle(curlMultiHandle, download.curl);
-        curl_easy_cleanup(download.curl);
-        std::fclose(download.file);
-    }
+    for (const OngoingDownload &download : ongoingDownloads)
+        dropTransfer(download);
     ongoingDownloads.clear();
-    curl_multi_cleanup(curlMultiHandle);
+    if (curlMultiHandle != nullptr)
+        curl_multi_cleanup(curlMultiHandle);
     curlMultiHandle = nullptr;
-    // The tiles go: a converter that runs is waited for, so that it leaves no
-    // process behind, and what it wrote is left for the next run to load.
-    for (const TileConversion &conversion : tileConversions)
+    // Converters are ended, not waited for: one may never end. What they
+    // wrote is no tile, and the PNG files are no use to the next run.
+    for (const TileConversion &conversion : tileConversions) {
         if (conversion.converter) {
-            waitForProgram(*conversion.converter);
-            std::remove(conversion.pngPath.c_str());
+            endProgram(*conversion.converter);
+            std::remove(ddsPathOf(conversion.pngPath).c_str());
         }
+        std::remove(conversion.pngPath.c_str());
+    }
     tileConversions.clear();
 }
 

@@ -32,7 +32,8 @@ struct OngoingDownload {
 extern std::list<OngoingDownload> ongoingDownloads;
 extern CURLM *curlMultiHandle;
 
-// Once, by the map view's constructor.
+// By the map view's constructor, and again after shutdownDownloads. The first
+// call has shutdownDownloads run at the process's exit too, however it exits.
 void initDownloads();
 // First in every redraw of the map, with its GL context current: advances the
 // transfers as far as they go without waiting, then collects the finished ones.
@@ -44,19 +45,23 @@ void pollDownloads();
 // size, and removes the PNG file; or else puts the file in line for the
 // converter. Then collects the converters that have ended: loads the
 // texture (needs the map's GL context), or reports the failed conversion and
-// removes its DDS file; and starts the converters next in line, at most
-// maxTileConverters running at once. Never waits for a converter.
+// removes its DDS file; ends those that have run for longer than
+// tileConverterSeconds, as failed conversions; and starts the converters
+// next in line, at most maxTileConverters running at once. Never waits for
+// a converter.
 void collectFinishedDownloads();
-// At the end of each walk over the tiles in view: the downloads waiting for
-// a transfer take the free ones in their order. One whose tile is not in
-// view when its turn comes is given up, and the tile asks again once a walk
-// reaches it.
+// At the end of each walk over the tiles in view: while tiles in view wait
+// for a transfer, the transfers of tiles out of view are ended. Then the
+// downloads waiting for a transfer take the free ones in their order. One
+// whose tile is not in view when its turn comes is given up. A tile given
+// up or whose transfer was ended asks again once a walk reaches it.
 void startWaitingDownloads(const std::set<const MapTile *> &inView);
 // True while any download waits, transfers or converts.
 bool downloadsInFlight();
-// Once, by the map view's destructor, before the tiles go: drops the
-// downloads still listed, leaving the PNG files of those not converted for
-// the next run to redo; waits for the converters that run.
+// By the map view's destructor, before the tiles go, and at exit; a second
+// call finds nothing to do. Drops the downloads still listed and ends the
+// converters that run, at once, and removes the files of them all: the next
+// run downloads those tiles again.
 void shutdownDownloads();
 
 // libcurl's write callback: count items of size bytes into the file, or

@@ -1,13 +1,20 @@
 #include "ProcessRun.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char **environ;
 
 namespace {
+
+// A killed process is gone within milliseconds unless the kernel holds it.
+const double killedProcessSeconds = 2;
+const auto pollInterval = std::chrono::milliseconds(2);
 
 int exitStatus(int status)
 {
@@ -22,6 +29,18 @@ pid_t reap(long process, int &status, int options)
         ended = waitpid(static_cast<pid_t>(process), &status, options);
     while (ended < 0 && errno == EINTR);
     return ended;
+}
+
+// As programEnded, once the process has ended or the seconds have passed.
+std::optional<int> waitForProgram(long process, double seconds)
+{
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        std::optional<int> status = programEnded(process);
+        if (status || std::chrono::steady_clock::now() >= giveUp)
+            return status;
+        std::this_thread::sleep_for(pollInterval);
+    }
 }
 
 }
@@ -43,7 +62,7 @@ long startProgram(const std::vector<std::string> &arguments)
 
 std::optional<int> programEnded(long process)
 {
-    if (process < 0)
+    if (process <= 0)
         return -1;
     int status = 0;
     pid_t ended = reap(process, status, WNOHANG);
@@ -52,15 +71,21 @@ std::optional<int> programEnded(long process)
     return ended == process ? exitStatus(status) : -1;
 }
 
-int waitForProgram(long process)
+bool endProgram(long process)
 {
-    if (process < 0)
-        return -1;
-    int status = 0;
-    return reap(process, status, 0) == process ? exitStatus(status) : -1;
+    // kill(-1) would reach every process of the user.
+    if (process <= 0)
+        return true;
+    kill(static_cast<pid_t>(process), SIGKILL);
+    return waitForProgram(process, killedProcessSeconds).has_value();
 }
 
-int runAndWait(const std::vector<std::string> &arguments)
+int runAndWait(const std::vector<std::string> &arguments, double seconds)
 {
-    return waitForProgram(startProgram(arguments));
+    long process = startProgram(arguments);
+    std::optional<int> status = waitForProgram(process, seconds);
+    if (status)
+        return *status;
+    endProgram(process);
+    return -1;
 }

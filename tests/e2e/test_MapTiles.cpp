@@ -7,11 +7,14 @@
 #include <thread>
 
 #include "DdsFiles.h"
+#include "LeftProcesses.h"
+#include "MainWindowPlaces.h"
 #include "MapSettings.h"
 #include "MapTile.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 #include "TileServer.h"
+#include "TxOpenGLTex.h"
 
 namespace {
 
@@ -33,14 +36,21 @@ int loopbackServerPort()
     return std::stoi(tileServerBaseUrl.substr(loopback.size()));
 }
 
+// The files of a zoom level's cache folder with that extension.
+std::vector<std::string> cacheFiles(int zoom, const std::string &extension)
+{
+    std::vector<std::string> found;
+    if (!std::filesystem::is_directory(zoomFolderPath(zoom)))
+        return found;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(zoomFolderPath(zoom)))
+        if (entry.path().extension() == extension)
+            found.push_back(entry.path());
+    return found;
+}
+
 size_t cachedTiles(int zoom)
 {
-    size_t count = 0;
-    if (!std::filesystem::is_directory(zoomFolderPath(zoom)))
-        return 0;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(zoomFolderPath(zoom)))
-        count += entry.path().extension() == ".dds" ? 1 : 0;
-    return count;
+    return cacheFiles(zoom, ".dds").size();
 }
 
 // The pixel once it has that colour, or as it is when the time is up.
@@ -202,4 +212,93 @@ TEST_F(MapTilesProgram, oversizedTilesStayBlankWhetherCachedOrDownloadedAndThePr
     EXPECT_NE(std::string::npos, program.out().find("ERROR: tile image of 16384 x 16384 pixels, not 1 to 1024 a side (" +
                                                     tileServerBaseUrl + "cycle/3/3/4.png)\n"))
         << program.out();
+}
+
+namespace {
+
+// While the object lives, every converter that the program of the tests'
+// build starts writes the first bytes of its DDS file, notes its process
+// and hangs for an hour.
+class HangingConverters {
+public:
+    HangingConverters() { writeTextFile(control, ""); }
+    ~HangingConverters()
+    {
+        killLeftOver(started());
+        std::filesystem::remove(control);
+    }
+    HangingConverters(const HangingConverters &) = delete;
+    HangingConverters &operator=(const HangingConverters &) = delete;
+
+    std::vector<int> started() const { return processIdsIn(control); }
+
+private:
+    const std::string control = std::string(TOLVEX_BINARY_DIR) + "/test-tile-converter-hangs";
+};
+
+// The ways out of the program.
+enum class WayOut { escape, closeButton, exitMenu, exitWithoutSaving };
+
+const char *const wayOutNames[] = {"Escape", "CloseButton", "ExitMenu", "ExitWithoutSaving"};
+
+std::string wayOutName(const testing::TestParamInfo<WayOut> &info)
+{
+    return wayOutNames[static_cast<int>(info.param)];
+}
+
+void PrintTo(WayOut way, std::ostream *out)
+{
+    *out << wayOutNames[static_cast<int>(way)];
+}
+
+class MapTilesExit : public MapTilesProgram, public testing::WithParamInterface<WayOut> {
+protected:
+    void leave(RunningProgram &program, const std::string &window)
+    {
+        switch (GetParam()) {
+        case WayOut::escape: program.key(window, "Escape"); break;
+        case WayOut::closeButton: program.close(window); break;
+        case WayOut::exitMenu:
+            program.click(window, fileMenuX, fileMenuY);
+            program.click(window, menuItemX, exitItemY);
+            break;
+        case WayOut::exitWithoutSaving: {
+            program.key(window, "ctrl+q");
+            std::string dialog = program.waitForWindow("Exit without saving[?]");
+            ASSERT_FALSE(dialog.empty()) << "no exit dialog";
+            program.click(dialog, 260, 82);
+            break;
+        }
+        }
+    }
+};
+
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, MapTilesExit,
+                         testing::Values(WayOut::escape, WayOut::closeButton, WayOut::exitMenu,
+                                         WayOut::exitWithoutSaving),
+                         wayOutName);
+
+// Both converters hang while more tiles wait for them. The program ends at
+// once all the same: no process it started is left, not even one passed on
+// to this process as an orphan, and of the tiles not converted no file is.
+TEST_P(MapTilesExit, endsWithTheConvertersItStartedAndLeavesNoFileOfTheTilesNotConverted)
+{
+    adoptOrphans();
+    HangingConverters converters;
+    RunningProgram program({});
+    std::string window = zoomedToLevel3(program);
+    ASSERT_FALSE(window.empty()) << program.err();
+    ASSERT_TRUE(eventually([&] { return converters.started().size() == 2 && cacheFiles(3, ".png").size() > 2; },
+                           patienceSeconds))
+        << converters.started().size() << " converters hang, " << cacheFiles(3, ".png").size() << " PNG files";
+    leave(program, window);
+    EXPECT_EQ(0, program.waitForExit()) << program.err();
+    for (int pid : converters.started())
+        EXPECT_TRUE(processGone(pid)) << "converter " << pid << " outlived the program";
+    EXPECT_EQ(std::vector<int>{}, runningChildren()) << "processes of the program were left";
+    EXPECT_EQ(std::vector<std::string>{}, cacheFiles(3, ".png"));
+    for (const std::string &dds : cacheFiles(3, ".dds"))
+        EXPECT_NE(nullptr, loadDDS(dds.c_str())) << "half made: " << dds;
 }

@@ -85,6 +85,12 @@ bool firstDashShows(int width, int height)
 
 const Rgba black{0, 0, 0, 255}, red{255, 0, 0, 255};
 
+std::vector<std::string> sorted(std::vector<std::string> paths)
+{
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 // A shown map at its size in the main window, its shader lines collected.
 // Its levels are built from a cache of the test's own that holds no tile, so
 // that the globe is black whatever the configured cache holds.
@@ -565,7 +571,8 @@ protected:
         // 160 tiles at once on a busy machine: no transfer bound may end one.
         savedConnectSeconds = tileConnectSeconds;
         savedLowSpeedSeconds = tileLowSpeedSeconds;
-        tileConnectSeconds = tileLowSpeedSeconds = 120;
+        savedTransferSeconds = tileTransferSeconds;
+        tileConnectSeconds = tileLowSpeedSeconds = tileTransferSeconds = 120;
         Fltk13WorldMapTest::SetUp();
     }
 
@@ -575,6 +582,7 @@ protected:
         tileServerBaseUrl = savedServer;
         tileConnectSeconds = savedConnectSeconds;
         tileLowSpeedSeconds = savedLowSpeedSeconds;
+        tileTransferSeconds = savedTransferSeconds;
     }
 
     // Runs the event loop, without input, until every download is collected.
@@ -596,6 +604,15 @@ protected:
             ->visibleTiles(map.w(), map.h(), map.getRadius(), map.getLongitude(), map.getLatitude());
     }
 
+    // Wheel steps forward until the level is reached: how many.
+    int wheelOnTo(int level)
+    {
+        int steps = 0;
+        for (; map.getLevel() < level; ++steps)
+            wheel(map, -1);
+        return steps;
+    }
+
     std::vector<std::string> servedPaths(int zoom, const std::vector<TilePosition> &tiles) const
     {
         std::vector<std::string> paths;
@@ -615,7 +632,7 @@ protected:
     TempFolder served;
     TileServer server{served.path()};
     std::string savedServer;
-    long savedConnectSeconds = 0, savedLowSpeedSeconds = 0;
+    long savedConnectSeconds = 0, savedLowSpeedSeconds = 0, savedTransferSeconds = 0;
 };
 
 }
@@ -657,9 +674,11 @@ TEST_F(Fltk13WorldMapServedTest, overThePoleAtLevel5EveryPixelOfTheSquareShowsIt
 }
 
 // Every answer waits while the wheel passes levels 3 and 4 and the view goes
-// away to the other side of the globe and back: the tiles of the view it
-// stops at are fetched first, six at a time, and none of the views passed.
-// Those come again once the view returns to them.
+// away to the other side of the globe and back. The transfers of each view
+// passed make way for those of the next, six at a time: the tiles of the
+// view the map stops at are answered and shown, and every other request is
+// dropped unanswered. The tiles of the view away are asked for again and
+// shown once the view returns to them.
 TEST_F(Fltk13WorldMapServedTest, atMostSixTransfersAtATimeFetchTheViewWhereTheMapStopsAndThoseItReturnsTo)
 {
     std::vector<std::string> everyTile;
@@ -691,17 +710,60 @@ TEST_F(Fltk13WorldMapServedTest, atMostSixTransfersAtATimeFetchTheViewWhereTheMa
         server.release(path);
     runUntilCollected();
     expectAllShown(stop);
-    std::vector<std::string> expected = firstSix, stopPaths = servedPaths(5, stop), requested = server.requests();
-    expected.insert(expected.end(), stopPaths.begin(), stopPaths.end());
-    std::sort(expected.begin(), expected.end());
-    std::sort(requested.begin(), requested.end());
-    EXPECT_EQ(expected, requested);
+    std::vector<std::string> answered = servedPaths(5, stop);
+    EXPECT_EQ(sorted(answered), sorted(server.answered()));
+    std::vector<std::string> hungUp = server.hungUp();
+    for (const std::string &path : firstSix)
+        EXPECT_NE(hungUp.end(), std::find(hungUp.begin(), hungUp.end(), path)) << path;
+    EXPECT_EQ(server.requests().size(), server.answered().size() + hungUp.size());
     EXPECT_GE(6, server.mostConnectionsAtOnce());
 
     dragBy(map, {{-2000, 0}});
     drawFrame();
     runUntilCollected();
     expectAllShown(away);
-    EXPECT_EQ(expected.size() + away.size(), server.requests().size());
+    std::vector<std::string> awayPaths = servedPaths(5, away);
+    answered.insert(answered.end(), awayPaths.begin(), awayPaths.end());
+    EXPECT_EQ(sorted(answered), sorted(server.answered()));
     EXPECT_GE(6, server.mostConnectionsAtOnce());
+}
+
+// The server sends the tiles of level 3 at 200 bytes a second, which no
+// bound of a transfer ends within the test. Zoomed on to level 4, the map
+// ends those transfers for the tiles of its view, which are shown; back at
+// level 3, it asks for the tiles of the ended transfers again.
+TEST_F(Fltk13WorldMapServedTest, tilesOfTheViewTakeTheTransfersOfTilesItHasLeftWhoseAnswersTrickle)
+{
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            server.answerBadly("/cycle/3/" + std::to_string(x) + "/" + std::to_string(y) + ".png",
+                               TileServer::BadAnswer::trickling);
+    wheelOnTo(3);
+    drawFrame();
+    std::vector<std::string> trickled = servedPaths(3, tilesInView());
+    ASSERT_LT(6u, trickled.size());
+    trickled.resize(6);
+    trickled = sorted(trickled);
+    ASSERT_TRUE(waitUntil([&] { return sorted(server.requests()) == trickled; }))
+        << server.requests().size() << " requests";
+
+    int steps = wheelOnTo(4);
+    drawFrame();
+    std::vector<TilePosition> level4 = tilesInView();
+    runUntilCollected();
+    expectAllShown(level4);
+    EXPECT_TRUE(waitUntil([&] { return server.hungUp().size() >= 6; }));
+    EXPECT_EQ(trickled, sorted(server.hungUp())) << "the trickling transfers were not ended";
+
+    wheel(map, steps);
+    drawFrame();
+    std::vector<std::string> again = servedPaths(3, tilesInView());
+    again.resize(6);
+    ASSERT_EQ(trickled, sorted(again)) << "not the view of before";
+    auto askedAgain = [&] {
+        std::vector<std::string> paths = server.requests();
+        return std::all_of(trickled.begin(), trickled.end(),
+                           [&](const std::string &path) { return std::count(paths.begin(), paths.end(), path) == 2; });
+    };
+    EXPECT_TRUE(waitUntil(askedAgain)) << "the tiles of the ended transfers were not asked for again";
 }

@@ -15,6 +15,7 @@
 
 #include "DdsFiles.h"
 #include "GlTestWindow.h"
+#include "LeftProcesses.h"
 #include "MapSettings.h"
 #include "MapTile.h"
 #include "OngoingDownload.h"
@@ -113,7 +114,8 @@ protected:
         savedCache = mapCacheDir;
         savedServer = tileServerBaseUrl;
         savedConverter = textureConverterPath;
-        savedBounds = {maxTileBytes, tileConnectSeconds, tileLowSpeedBytesPerSecond, tileLowSpeedSeconds};
+        savedBounds = {maxTileBytes,        tileConnectSeconds,  tileLowSpeedBytesPerSecond,
+                       tileLowSpeedSeconds, tileTransferSeconds, tileConverterSeconds};
         savedRunning = {maxTileTransfers, maxTileConverters};
         mapCacheDir = cache.path() + "/";
         tileServerBaseUrl = server.baseUrl();
@@ -130,6 +132,8 @@ protected:
         tileConnectSeconds = savedBounds[1];
         tileLowSpeedBytesPerSecond = savedBounds[2];
         tileLowSpeedSeconds = savedBounds[3];
+        tileTransferSeconds = savedBounds[4];
+        tileConverterSeconds = savedBounds[5];
         maxTileTransfers = savedRunning[0];
         maxTileConverters = savedRunning[1];
     }
@@ -180,6 +184,26 @@ protected:
         textureConverterPath = tools / "converter";
         return log;
     }
+
+    // A converter that notes the PNG file of each run in converterRuns(). Its
+    // first runs write the first bytes of their DDS file, note their process
+    // in hungConverters() and hang for minutes; the later ones run nvcompress.
+    void hangingConverter(int hangingRuns)
+    {
+        writeTextFile(tools / "converter", "#!/bin/sh\necho \"$3\" >> '" + converterRuns() + "'\n"
+                                           "if [ $(wc -l < '" + converterRuns() + "') -le " +
+                                               std::to_string(hangingRuns) + " ]; then\n"
+                                           "    printf 'DDS ' > \"$4\"\n"
+                                           "    echo $$ >> '" + hungConverters() + "'\n"
+                                           "    exec sleep 100\n"
+                                           "fi\n"
+                                           "exec /usr/bin/nvcompress \"$@\"\n");
+        chmod((tools / "converter").c_str(), 0755);
+        textureConverterPath = tools / "converter";
+    }
+
+    std::string converterRuns() const { return tools / "runs"; }
+    std::string hungConverters() const { return tools / "hung"; }
 
     std::string ddsPath(int zoom, int x, int y) const
     {
@@ -459,6 +483,82 @@ TEST_F(TileDownloadTest, convertersRunBesideThePollsAtMostTwoAtOnceAndTheirTiles
     EXPECT_EQ(3u, started());
 }
 
+// The first two converters never end on their own: each is ended once it has
+// run past its time, as a failed conversion, and the converters after them
+// take the places they held.
+TEST_F(TileDownloadTest, aConverterPastItsTimeIsEndedAsAFailedConversionAndTheOtherTilesOfTheViewAreShown)
+{
+    tileConverterSeconds = 2;
+    hangingConverter(2);
+    for (const ColouredTile &tile : equatorTiles)
+        serveTile(3, tile.x, tile.y, tile.colour);
+    OutputCapture output;
+    TileView view(3, 400, 400, 1000);
+    runUntilCollected();
+    output.stop();
+    bool collected = !downloadsInFlight();
+    std::vector<int> hung = processIdsIn(hungConverters());
+    for (int pid : hung)
+        EXPECT_TRUE(processGone(pid)) << "converter " << pid << " was not ended and reaped";
+    killLeftOver(hung);
+    ASSERT_TRUE(collected) << "a conversion was never collected";
+    ASSERT_EQ(2u, hung.size());
+    std::vector<std::string> runs = lines(fileContent(converterRuns()));
+    ASSERT_EQ(4u, runs.size()) << fileContent(converterRuns());
+    view.make_current();
+    for (const ColouredTile &tile : equatorTiles) {
+        bool ended = std::find(runs.begin(), runs.begin() + 2, pngPath(3, tile.x, tile.y)) != runs.begin() + 2;
+        std::string line = "ERROR: the tile converter took longer than 2 s (" + tileUrl(3, tile.x, tile.y) + ")\n";
+        EXPECT_EQ(ended ? 1u : 0u, occurrences(output.out(), line)) << tile.colour << "\n" << output.out();
+        EXPECT_EQ(!ended, view.level().findTile(tile.x, tile.y)->hasTexture()) << tile.colour;
+        EXPECT_EQ(ended ? (Rgba{0, 0, 0, 255}) : tile.pixel, pixelAt(view, tile.longitude, tile.latitude))
+            << tile.colour;
+        EXPECT_EQ(!ended, fileExists(ddsPath(3, tile.x, tile.y))) << tile.colour << ": a half-made DDS file is left";
+        EXPECT_FALSE(fileExists(pngPath(3, tile.x, tile.y))) << tile.colour;
+    }
+    EXPECT_EQ(2u, occurrences(output.out(), "ERROR")) << output.out();
+}
+
+// The map's end, and a new GL context, shut the downloads down: a converter
+// that would run for minutes is ended at once, and no file is left of the
+// downloads dropped: the one converting, the one waiting for the converter
+// and the one whose answer is held back.
+TEST_F(TileDownloadTest, shuttingDownEndsTheConverterAtOnceAndLeavesNoFileOfTheDownloadsItDrops)
+{
+    maxTileConverters = 1;
+    tileConverterSeconds = 600;
+    hangingConverter(3);
+    for (int y = 1; y <= 3; ++y)
+        serveTile(5, 1, y, "red");
+    server.holdBack("/cycle/5/1/3.png");
+    OutputCapture quiet;
+    std::vector<std::unique_ptr<MapTile>> tiles;
+    for (int y = 1; y <= 3; ++y) {
+        tiles.push_back(std::make_unique<MapTile>(5, 1, y));
+        tiles.back()->download();
+    }
+    bool converting = pollUntil(
+        [&] { return ongoingDownloads.size() == 1 && processIdsIn(hungConverters()).size() == 1; });
+    quiet.stop();
+    ASSERT_TRUE(converting) << "the first two tiles were never transferred and one of them converted";
+    for (int y = 1; y <= 3; ++y)
+        ASSERT_TRUE(fileExists(pngPath(5, 1, y))) << "no PNG file of row " << y;
+    std::string runs = fileContent(converterRuns());
+    ASSERT_TRUE(fileExists(ddsPath(5, 1, 1)) || fileExists(ddsPath(5, 1, 2))) << "no DDS file begun";
+
+    shutdownDownloads();
+    std::vector<int> hung = processIdsIn(hungConverters());
+    EXPECT_TRUE(processGone(hung.front())) << "the converter was not ended and reaped";
+    killLeftOver(hung);
+    EXPECT_EQ(runs, fileContent(converterRuns())) << "a converter was started";
+    for (int y = 1; y <= 3; ++y) {
+        EXPECT_FALSE(fileExists(pngPath(5, 1, y))) << "the PNG file of row " << y << " is left";
+        EXPECT_FALSE(fileExists(ddsPath(5, 1, y))) << "the DDS file of row " << y << " is left";
+        EXPECT_FALSE(tiles[y - 1]->hasTexture()) << y;
+    }
+    EXPECT_FALSE(downloadsInFlight());
+}
+
 TEST_F(TileDownloadTest, aPngFileThatCannotBeWrittenGivesTheDownloadUpWithOneLine)
 {
     writeTextFile(zoomFolderPath(7), "a file where the folder belongs");
@@ -470,8 +570,11 @@ TEST_F(TileDownloadTest, aPngFileThatCannotBeWrittenGivesTheDownloadUpWithOneLin
     std::vector<std::string> expected = {ddsPath(7, 64, 40), tileUrl(7, 64, 40), pngPath(7, 64, 40),
                                          "ERROR: cannot write the tile file " + pngPath(7, 64, 40)};
     EXPECT_EQ(expected, lines(output.out()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(server.requests().empty());
+    // No transfer was made that could send a request later.
+    int running = -1;
+    curl_multi_perform(curlMultiHandle, &running);
+    EXPECT_EQ(0, running) << "a transfer was started without its file";
+    EXPECT_TRUE(ongoingDownloads.empty());
 }
 
 TEST_F(TileDownloadTest, cacheNamesReachTheConverterAsTheyAreAndNeverAShell)
@@ -557,11 +660,13 @@ namespace {
 
 using BadAnswer = TileServer::BadAnswer;
 
-// A transfer that a bound must end, and the reason libcurl gives.
+// A transfer that a bound must end, the reason libcurl gives, and the bound
+// on the whole transfer: far off, but for the answer that only it ends.
 struct EndedTransfer {
     std::string name;
     BadAnswer answer;
     std::string reason;
+    long transferSeconds;
 };
 
 std::string transferName(const testing::TestParamInfo<EndedTransfer> &info)
@@ -581,15 +686,18 @@ class EndedTransferTest : public TileDownloadTest, public testing::WithParamInte
 INSTANTIATE_TEST_SUITE_P(
     BadTileServers, EndedTransferTest,
     testing::Values(
-        EndedTransfer{"endlessBody", BadAnswer::endlessBody, "Failed writing received data to disk/application"},
-        EndedTransfer{"announcedHugeBody", BadAnswer::announcedHugeBody, "Maximum file size exceeded"},
-        EndedTransfer{"silence", BadAnswer::silence, "Timeout was reached"},
-        EndedTransfer{"aByteASecond", BadAnswer::dripping, "Timeout was reached"}),
+        EndedTransfer{"endlessBody", BadAnswer::endlessBody, "Failed writing received data to disk/application", 120},
+        EndedTransfer{"announcedHugeBody", BadAnswer::announcedHugeBody, "Maximum file size exceeded", 120},
+        EndedTransfer{"silence", BadAnswer::silence, "Timeout was reached", 120},
+        EndedTransfer{"aByteASecond", BadAnswer::dripping, "Timeout was reached", 120},
+        EndedTransfer{"twoHundredBytesASecond", BadAnswer::trickling, "Timeout was reached", 3}),
     transferName);
 
 TEST_P(EndedTransferTest, endsAsAFailedDownloadWhileTheOtherTilesOfTheViewAreShownAndThenAllIsQuiet)
 {
+    // Below 100 bytes a second for 2 s.
     tileLowSpeedSeconds = 2;
+    tileTransferSeconds = GetParam().transferSeconds;
     std::string log = recordingConverter();
     for (const ColouredTile &tile : equatorTiles)
         serveTile(3, tile.x, tile.y, tile.colour);

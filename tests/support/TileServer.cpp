@@ -19,7 +19,16 @@ const int pollMilliseconds = 10;
 const size_t badBodyChunk = 64 * 1024;
 // Far more than any tile; a client that takes it all gets the connection closed.
 const long long endlessBodyBytes = 64LL * 1024 * 1024;
-const auto dripInterval = std::chrono::seconds(1);
+
+// The bytes a second of a body that comes slowly, 0 for the other answers.
+long slowBodyRate(TileServer::BadAnswer how)
+{
+    switch (how) {
+    case TileServer::BadAnswer::dripping: return 1;
+    case TileServer::BadAnswer::trickling: return 200;
+    default: return 0;
+    }
+}
 
 sockaddr_in loopback(int port)
 {
@@ -79,6 +88,13 @@ std::string requestPath(int connection, const std::atomic<bool> &stopping)
 std::string loopbackUrl(int port)
 {
     return "http://127.0.0.1:" + std::to_string(port) + "/";
+}
+
+// Whether the client has closed its side, even with bytes of it still unread.
+bool clientHungUp(int connection)
+{
+    pollfd watched{connection, POLLRDHUP, 0};
+    return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 // False once the client has hung up: the connection reads as ended or failed.
@@ -158,7 +174,7 @@ void TileServer::serve()
             int connection = accept(listener, nullptr, nullptr);
             if (connection >= 0) {
                 std::lock_guard<std::mutex> guard(lock);
-                mostOpen = std::max(mostOpen, ++openConnections);
+                count(connection);
                 connections.emplace_back([this, connection] { take(connection); });
             }
         }
@@ -166,10 +182,20 @@ void TileServer::serve()
     }
 }
 
+// A client closes a connection before it opens the next: by the time the
+// next is taken, the system has seen the close.
+void TileServer::count(int connection)
+{
+    for (auto open = openConnections.begin(); open != openConnections.end();)
+        open = clientHungUp(*open) ? openConnections.erase(open) : std::next(open);
+    openConnections.insert(connection);
+    mostOpen = std::max(mostOpen, openConnections.size());
+}
+
 int TileServer::mostConnectionsAtOnce() const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return mostOpen;
+    return static_cast<int>(mostOpen);
 }
 
 void TileServer::answerWith(const std::string &path, const std::string &response)
@@ -178,10 +204,10 @@ void TileServer::answerWith(const std::string &path, const std::string &response
     cannedAnswers[path] = response;
 }
 
-void TileServer::answering()
+void TileServer::answering(int connection)
 {
     std::lock_guard<std::mutex> guard(lock);
-    --openConnections;
+    openConnections.erase(connection);
 }
 
 void TileServer::answerBadly(const std::string &path, BadAnswer how)
@@ -223,11 +249,24 @@ void TileServer::take(int connection)
     answer(connection, path);
 }
 
+void TileServer::dropHungUpWaiting()
+{
+    auto there = std::stable_partition(waiting.begin(), waiting.end(),
+                                       [](const Waiting &request) { return !clientHungUp(request.connection); });
+    for (auto gone = there; gone != waiting.end(); ++gone) {
+        close(gone->connection);
+        openConnections.erase(gone->connection);
+        hungUpPaths.push_back(gone->path);
+    }
+    waiting.erase(there, waiting.end());
+}
+
 void TileServer::answerReleased()
 {
     std::vector<Waiting> released;
     {
         std::lock_guard<std::mutex> guard(lock);
+        dropHungUpWaiting();
         auto held = std::stable_partition(waiting.begin(), waiting.end(), [this](const Waiting &request) {
             return heldPaths.count(request.path) != 0;
         });
@@ -240,7 +279,7 @@ void TileServer::answerReleased()
 
 void TileServer::answer(int connection, const std::string &path)
 {
-    answering();
+    answering(connection);
     std::optional<std::string> canned;
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -266,13 +305,16 @@ std::string TileServer::fileAnswer(const std::string &path) const
 
 void TileServer::keepAnsweringBadly(int connection, const std::string &path, BadAnswer how)
 {
-    answering();
+    answering(connection);
     if (how == BadAnswer::announcedHugeBody)
         sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 209715200\r\n\r\n");
     else if (how != BadAnswer::silence)
         sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
     bool streaming = how == BadAnswer::endlessBody || how == BadAnswer::announcedHugeBody;
-    auto nextDrip = std::chrono::steady_clock::now() + dripInterval;
+    // A slow body keeps its rate by the clock, even when the server is held back.
+    long rate = slowBodyRate(how);
+    auto start = std::chrono::steady_clock::now();
+    long long due = 0;
     bool there = true;
     while (there && !stopping) {
         pollfd watched{connection, static_cast<short>(POLLIN | (streaming ? POLLOUT : 0)), 0};
@@ -284,9 +326,11 @@ void TileServer::keepAnsweringBadly(int connection, const std::string &path, Bad
                 break;
             there = sendBadBody(connection, path, badBodyChunk);
         }
-        if (there && how == BadAnswer::dripping && std::chrono::steady_clock::now() >= nextDrip) {
-            there = sendBadBody(connection, path, 1);
-            nextDrip += dripInterval;
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        long long bytes = static_cast<long long>(elapsed.count() * static_cast<double>(rate)) - due;
+        if (there && bytes > 0) {
+            there = sendBadBody(connection, path, static_cast<size_t>(bytes));
+            due += bytes;
         }
     }
     close(connection);

@@ -27,7 +27,8 @@ public:
     std::string baseUrl() const;
 
     // Requests for this path ("/cycle/3/4/2.png") wait for their answer
-    // until it is released.
+    // until it is released; one whose client hangs up meanwhile is dropped
+    // unanswered, as a hang-up.
     void holdBack(const std::string &path);
     void release(const std::string &path);
 
@@ -36,7 +37,7 @@ public:
     std::vector<std::string> requests() const;
     std::vector<std::string> answered() const;
     // The most connections open at once so far, each counted from its
-    // taking until its answer begins.
+    // taking until its answer begins or its client hangs up.
     int mostConnectionsAtOnce() const;
 
     // Requests for this path are answered with these bytes, head and body
@@ -50,6 +51,7 @@ public:
         announcedHugeBody,  // the same, announcing a body of 200 MB
         silence,            // the request is taken and never answered
         dripping,           // a 200 answer whose body comes one byte a second
+        trickling,          // the same at 200 bytes a second
     };
     // Requests for this path are answered so until the client hangs up or
     // the server goes.
@@ -66,9 +68,14 @@ private:
     };
 
     void serve();
+    // Counts the connection as open, once those whose clients have hung up
+    // no longer count. Under the lock.
+    void count(int connection);
     void take(int connection);
     // The connection no longer counts as open: its answer begins.
-    void answering();
+    void answering(int connection);
+    // Drops the held requests whose clients have hung up. Under the lock.
+    void dropHungUpWaiting();
     void answer(int connection, const std::string &path);
     void answerReleased();
     // The file's answer: the file with 200, or 404.
@@ -86,7 +93,8 @@ private:
     std::vector<std::string> requested, done;
     std::map<std::string, BadAnswer> badPaths;
     std::map<std::string, std::string> cannedAnswers;
-    int openConnections = 0, mostOpen = 0;
+    std::set<int> openConnections;
+    size_t mostOpen = 0;
     std::vector<std::thread> connections;
     std::map<std::string, long long> badBytes;
     std::vector<std::string> hungUpPaths;
