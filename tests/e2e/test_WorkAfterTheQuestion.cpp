@@ -144,6 +144,10 @@ protected:
         EXPECT_EQ(header, fileContent(photos / "sub/.metadata.tvx"));
     }
 
+    // A folder in the place of the database: saves fail until it goes.
+    void blockDatabase() { makeFolder(photos / ".metadata.tvx/in the way"); }
+    void unblockDatabase() { std::filesystem::remove_all(photos / ".metadata.tvx"); }
+
     TempFolder photos;
     std::unique_ptr<RunningProgram> program;
     std::string window;
@@ -445,11 +449,7 @@ std::string caseName(const FailedSaveCase &c)
     return std::string(c.road.name) + (c.byReturn ? "AnsweredByReturn" : "AnsweredByAClick");
 }
 
-class KeyboardAfterAFailedSave : public ProgramWithAQuestion, public testing::WithParamInterface<FailedSaveCase> {
-protected:
-    void blockDatabase() { makeFolder(photos / ".metadata.tvx/in the way"); }
-    void unblockDatabase() { std::filesystem::remove_all(photos / ".metadata.tvx"); }
-};
+class KeyboardAfterAFailedSave : public ProgramWithAQuestion, public testing::WithParamInterface<FailedSaveCase> {};
 
 std::vector<FailedSaveCase> everyFailedSaveRoadAndAnswer()
 {
@@ -826,4 +826,88 @@ INSTANTIATE_TEST_SUITE_P(UnderAWindowManager, TypingAfterAnotherWindow,
                          testing::Values(ActivationCase{false, Answer::returnKey},
                                          ActivationCase{true, Answer::returnKey},
                                          ActivationCase{true, Answer::clickYesToAll}),
+                         NameOfTheCase());
+
+namespace {
+
+// The middle of the world map, where a press of the right button opens its
+// menu; Down twice then Return there chooses "Apply Position to Selection".
+const int mapX = 750, mapY = 567;
+
+void applyTheMapsPosition(RunningProgram &program, const std::string &window)
+{
+    commandOutput("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " +
+                  std::to_string(mapX) + " " + std::to_string(mapY) + " click 3");
+    program.key(window, "Down Down Return");
+}
+
+// A dialog made while the artist typed for a.jpg and b.jpg, answered
+// "Cancel" as Ctrl+S applied it, still has the keyboard focus: the alert of
+// that save, which fails, or the position question of the map's menu, once
+// a.jpg and b.jpg have a position.
+struct DialogOverARowAnsweredCancel {
+    const char *name;
+    bool positionQuestion;
+};
+
+std::string caseName(const DialogOverARowAnsweredCancel &c)
+{
+    return c.name;
+}
+
+class DialogWhileARowAnsweredCancelHasTheFocus
+    : public ProgramWithAQuestion,
+      public testing::WithParamInterface<DialogOverARowAnsweredCancel> {};
+
+// The position that the map's menu gives at the start.
+const std::string startPosition = manualPair("Longitude", "0") + manualPair("Latitude", "0") +
+                                  manualPair("PositionUncertaintyRadius", "2.22189e+06");
+
+}
+
+// The dialog shows alone, drawn, and waits without using the processor; the
+// exit then asks about the row again.
+TEST_P(DialogWhileARowAnsweredCancelHasTheFocus, showsAloneAndWaitsIdleAndTheExitAsksAboutTheRow)
+{
+    const DialogOverARowAnsweredCancel &c = GetParam();
+    typeOnTheArtistOfTwo();
+    if (c.positionQuestion)
+        applyTheMapsPosition(*program, window);
+    else
+        blockDatabase();
+    program->key(window, "ctrl+s");
+    std::string question = program->waitForUntitledWindow();
+    ASSERT_FALSE(question.empty()) << "no question";
+    program->clickAnswer(question, 0);
+    if (c.positionQuestion) {
+        ASSERT_TRUE(eventually([&] { return program->waitForUntitledWindow(0).empty(); }));
+        applyTheMapsPosition(*program, window);
+    }
+    std::string dialog;
+    ASSERT_TRUE(eventually([&] {
+        dialog = program->waitForUntitledWindow(0);
+        return !dialog.empty() && dialog != question;
+    })) << "no dialog after the question";
+    ASSERT_TRUE(program->idles()) << "the program stays busy while the dialog waits";
+    // The icon's box is white.
+    EXPECT_TRUE(eventually([&] { return windowPixel(dialog, 15, 15) == "#FFFFFF"; }))
+        << "the dialog is not drawn: " << windowPixel(dialog, 15, 15);
+    program->clickAnswer(dialog, 0);
+    ASSERT_TRUE(eventually([&] { return program->waitForUntitledWindow(0).empty(); })) << "another dialog";
+
+    unblockDatabase();
+    program->key(window, "Escape");
+    answerQuestion(Answer::clickYesToAll);
+    EXPECT_EQ(0, program->waitForExit());
+    // a.jpg got its position before its artist.
+    std::string position = c.positionQuestion ? startPosition : "";
+    EXPECT_EQ(header + section("a.jpg", position + manualPair("artist", "Beatrix Dana")) +
+                  section("b.jpg", bAfter(Answer::clickYesToAll) + position) +
+                  section("c.jpg", exifPairs("Calvin", "C. Rights")),
+              fileContent(photos / ".metadata.tvx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogWhileARowAnsweredCancelHasTheFocus,
+                         testing::Values(DialogOverARowAnsweredCancel{"AlertOfTheFailedSave", false},
+                                         DialogOverARowAnsweredCancel{"PositionQuestion", true}),
                          NameOfTheCase());
