@@ -646,16 +646,22 @@ INSTANTIATE_TEST_SUITE_P(Menu, RemovalAnsweredCancel,
 
 namespace {
 
-// Where the main window stands on the screen. The toolkit's own question
-// opened under the pointer, with a button there, at the second and third.
+// Where the main window stands on the screen, and how high it is. The
+// toolkit's own question opened under the pointer, with a button there, at
+// the second and third. The fourth is 300 pixels high: the press lands on
+// the value of b.jpg's bottom row, near the middle of the window, where the
+// question centred over the window would put "Yes to all".
 struct WindowPlace {
-    int x, y;
+    int x, y, height;
     Answer answer;
 };
 
+const int fullHeight = 800, bottomRowValueX = 450, bottomRowValueY = 175;
+
 std::string caseName(const WindowPlace &place)
 {
-    return "At" + std::to_string(place.x) + "x" + std::to_string(place.y) + caseName(place.answer);
+    std::string height = place.height != fullHeight ? "Height" + std::to_string(place.height) : "";
+    return "At" + std::to_string(place.x) + "x" + std::to_string(place.y) + height + caseName(place.answer);
 }
 
 class DoubleClickThatRaisedTheQuestion : public ProgramWithAQuestion,
@@ -665,18 +671,20 @@ class KeysTypedAhead : public ProgramWithAQuestion, public testing::WithParamInt
 
 }
 
-// A double-click on d.jpg while the artist is typed for a.jpg and b.jpg: the
-// first click raises the question, the second comes once it is shown, at
-// the same place; only the user's answer answers it.
+// A double-click on d.jpg, or on a value, while the artist is typed for
+// a.jpg and b.jpg: the first click raises the question, the second comes
+// once it is shown, at the same place; only the user's answer answers it.
 TEST_P(DoubleClickThatRaisedTheQuestion, isNotAnsweredByItsSecondClick)
 {
     const WindowPlace &place = GetParam();
     commandOutput("xdotool windowmove --sync " + window + " " + std::to_string(place.x) + " " +
-                  std::to_string(place.y));
+                  std::to_string(place.y) + " windowsize --sync " + window + " 1000 " + std::to_string(place.height));
+    bool onAValue = place.height != fullHeight;
+    int x = onAValue ? bottomRowValueX : nameX, y = onAValue ? bottomRowValueY : fileRowY(4);
     typeOnTheArtistOfTwo();
-    program->click(window, nameX, fileRowY(4));
+    program->click(window, x, y);
     ASSERT_FALSE(program->waitForUntitledWindow().empty()) << "no question";
-    program->click(window, nameX, fileRowY(4));
+    program->click(window, x, y);
     answerQuestion(place.answer);
     program->key(window, "ctrl+s");
     EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(place.answer), photos.path()))
@@ -684,9 +692,10 @@ TEST_P(DoubleClickThatRaisedTheQuestion, isNotAnsweredByItsSecondClick)
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, DoubleClickThatRaisedTheQuestion,
-                         testing::Values(WindowPlace{0, 0, Answer::returnKey},
-                                         WindowPlace{300, 100, Answer::clickYesToAll},
-                                         WindowPlace{280, 224, Answer::returnKey}),
+                         testing::Values(WindowPlace{0, 0, fullHeight, Answer::returnKey},
+                                         WindowPlace{300, 100, fullHeight, Answer::clickYesToAll},
+                                         WindowPlace{280, 224, fullHeight, Answer::returnKey},
+                                         WindowPlace{0, 0, 300, Answer::returnKey}),
                          NameOfTheCase());
 
 // Tab leaves the artist typed for a.jpg and b.jpg, and a space is typed on
