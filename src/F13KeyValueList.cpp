@@ -9,6 +9,7 @@
 #include "GroupScope.h"
 #include "MDConfig.h"
 #include "MDFile.h"
+#include "ModalDialogs.h"
 
 const std::string emptyString;
 
@@ -69,8 +70,9 @@ int KeyValueGroup::handle(int event)
         return used;
     }
     // The toolkit tells every parent of the input that loses the focus, also
-    // when the focus only moves to the row's other input.
-    if (event == FL_UNFOCUS && !contains(Fl::focus()))
+    // when the focus only moves to the row's other input. A dialog taking the
+    // focus asks nothing from inside it: the row stays one not yet applied.
+    if (event == FL_UNFOCUS && !contains(Fl::focus()) && !aDialogIsShown())
         theGUI->applyEditedProperty();
     return Fl_Group::handle(event);
 }

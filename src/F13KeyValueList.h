@@ -28,9 +28,10 @@ public:
     // Remembers the key and value that the row was applied with.
     void markApplied();
     bool unchangedSinceApplied() const;
-    // Applying the row was answered "Cancel": it stays a row not yet applied.
+    // Applying the row was answered "Cancel": it stays a row not yet applied,
+    // until it is applied or holds again what it was last applied with.
     void markCancelled() { cancelled = true; }
-    bool answeredCancel() const { return cancelled; }
+    bool answeredCancel() const { return cancelled && !unchangedSinceApplied(); }
 
     int handle(int event) override;
 

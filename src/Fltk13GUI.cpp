@@ -340,9 +340,9 @@ void Fltk13GUI::menuCallback(Fl_Widget *, void *datum)
         break;
     case 5:
         // The row being typed belongs to the selection that the removal
-        // clears.
-        theGUI->leavePropertyEditor();
-        theGUI->removeBelowFourStars();
+        // clears: "Cancel" on its question keeps both.
+        if (theGUI->leavePropertyEditor())
+            theGUI->removeBelowFourStars();
         break;
     case 6:
         theGUI->showAbout();

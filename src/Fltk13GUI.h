@@ -49,8 +49,9 @@ public:
     // Takes the rows of files rated below four stars out of the file list.
     void removeBelowFourStars();
     // Moves the keyboard focus out of the property editor, applying its row;
-    // the rows answered "Cancel" before are asked about again first.
-    void leavePropertyEditor();
+    // the rows answered "Cancel" before are asked about again first. False
+    // when a row stays answered "Cancel".
+    bool leavePropertyEditor();
     // What is left of a press once it has left the property editor: it still
     // stands, the question took it away (its release will not come), or the
     // widget pressed is gone.

@@ -129,15 +129,16 @@ void Fltk13GUI::removeBelowFourStars()
 // focus leaves the editor, which applies the row being edited. A row answered
 // "Cancel" before is asked about first, before its editor goes; the row being
 // left is asked about once, by the focus leaving it.
-void Fltk13GUI::leavePropertyEditor()
+bool Fltk13GUI::leavePropertyEditor()
 {
     if (keyValueList == nullptr)
-        return;
+        return true;
     for (KeyValueGroup *row : keyValueList->rowsAnsweredCancel())
         if (!row->contains(Fl::focus()))
             applyRow(row);
     if (keyValueList->contains(Fl::focus()))
         Fl::focus(this);
+    return keyValueList->rowsAnsweredCancel().empty();
 }
 
 // The window holds the press while it is handled; a question that takes the

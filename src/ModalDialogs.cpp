@@ -34,21 +34,39 @@ private:
     Fl_Widget_Tracker focus;
 };
 
-// A key that the toolkit handles before the question's window is mapped was
-// typed before the user could see the question: such keys are passed over.
-Fl_Window *unmappedQuestion = nullptr;
-const DispatchInFront *typedAhead = nullptr;
+// A key that the toolkit handles before the dialog's window is mapped was
+// typed before the user could see the dialog: such keys are passed over.
+class KeysTypedAhead {
+public:
+    explicit KeysTypedAhead(const Fl_Window &dialog) : unmapped(&dialog) {}
 
-int passOverKeysTypedAhead(int event, Fl_Window *window)
-{
-    if (unmappedQuestion != nullptr) {
-        if (event == FL_SHOW && window == unmappedQuestion)
-            unmappedQuestion = nullptr;
-        else if (event == FL_KEYDOWN || event == FL_KEYUP)
-            return 0;
+private:
+    int dispatch(int event, Fl_Window *window)
+    {
+        if (unmapped != nullptr) {
+            if (event == FL_SHOW && window == unmapped)
+                unmapped = nullptr;
+            else if (event == FL_KEYDOWN || event == FL_KEYUP)
+                return 0;
+        }
+        return inFront.passOn(event, window);
     }
-    return typedAhead->passOn(event, window);
-}
+
+    const Fl_Window *unmapped;
+    DispatchInFront inFront{[this](int event, Fl_Window *window) { return dispatch(event, window); }};
+};
+
+// The dialogs being shown, each from its making until the focus has come
+// back from it.
+int dialogsShown = 0;
+
+class Shown {
+public:
+    Shown() { ++dialogsShown; }
+    ~Shown() { --dialogsShown; }
+    Shown(const Shown &) = delete;
+    Shown &operator=(const Shown &) = delete;
+};
 
 // Room between the pointer and the dialog, a window manager's frame included.
 const int pointerMargin = 40;
@@ -114,6 +132,7 @@ Fl_Button *buildDialog(Fl_Window &dialog, const char *icon, const char *message,
 
 int showDialog(const char *icon, const char *message, const char *const labels[3], int returnButton)
 {
+    Shown shown;
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
     int textWidth = 0, textHeight = 0;
     fl_measure(message, textWidth, textHeight, 0);
@@ -129,16 +148,13 @@ int showDialog(const char *icon, const char *message, const char *const labels[3
     if (Fl::grab() != nullptr)
         Fl::grab(nullptr);
     dialog.set_modal();
-    DispatchInFront keysPassedOver(passOverKeysTypedAhead);
-    typedAhead = &keysPassedOver;
-    unmappedQuestion = &dialog;
+    KeysTypedAhead keysPassedOver(dialog);
     dialog.show();
     // The focus starts on the button that takes Return; given before the
     // window is shown, it would keep the window from being modal.
     returning->take_focus();
     while (dialog.shown())
         Fl::wait();
-    unmappedQuestion = nullptr;
     return answer;
 }
 
@@ -160,6 +176,11 @@ void alert(const char *message)
     showDialog("!", message, labels, 0);
 }
 
+}
+
+bool aDialogIsShown()
+{
+    return dialogsShown > 0;
 }
 
 int (*askChoice)(const char *, const char *, const char *, const char *) = choice;

@@ -20,4 +20,7 @@ extern int (*askCarefulChoice)(const char *message, const char *b0, const char *
 // Shows message with a button that closes it.
 extern void (*showAlert)(const char *message);
 
+// True while one of these questions or alerts is shown.
+bool aDialogIsShown();
+
 #endif

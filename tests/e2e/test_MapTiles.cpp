@@ -130,15 +130,7 @@ TEST_F(MapTilesProgram, anEndlessTileIsEndedAndLeftOutWhileTheOthersShowAndThenT
     std::string window = zoomedToLevel3(program);
     ASSERT_FALSE(window.empty()) << program.err();
     EXPECT_EQ("#00FF00", pixelOnceShown(window, mapCentreX - offset, mapCentreY + offset, "#00FF00"));
-    // Idle: a whole second in which the program uses next to no processor time.
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(patienceSeconds);
-    double busySeconds = 1;
-    while (busySeconds > 0.05 && std::chrono::steady_clock::now() < giveUp) {
-        double before = program.cpuSeconds();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        busySeconds = program.cpuSeconds() - before;
-    }
-    EXPECT_LE(busySeconds, 0.05) << "the program stayed busy";
+    EXPECT_TRUE(program.idles(patienceSeconds)) << "the program stayed busy";
     EXPECT_TRUE(eventually([&] { return !server->hungUp().empty(); }, patienceSeconds));
     EXPECT_EQ(std::vector<std::string>{"/cycle/3/4/3.png"}, server->hungUp());
     EXPECT_EQ("#000000", windowPixel(window, mapCentreX + offset, mapCentreY - offset));

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "BackgroundProgram.h"
+#include "DesktopOpenerStub.h"
 #include "ExifBuilder.h"
 #include "JpegFiles.h"
 #include "MainWindowPlaces.h"
@@ -82,14 +83,17 @@ std::string afterTheArtistOfTwo(Answer answer)
 // same), d.jpg, sub. The fixed rows of the editor come first.
 class ProgramWithAQuestion : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { startIn(photos.path()); }
+
+    // Writes the rows' entries into folder and opens it.
+    void startIn(const std::string &folder)
     {
-        writeBinaryFile(photos / "a.jpg", encodeJpeg(64, 48));
-        writeBinaryFile(photos / "b.jpg", artistAndCopyrightJpeg("Beatrix", "B. Rights"));
-        writeBinaryFile(photos / "c.jpg", artistAndCopyrightJpeg("Calvin", "C. Rights"));
-        writeBinaryFile(photos / "d.jpg", encodeJpeg(64, 48));
-        makeFolder(photos / "sub");
-        program = std::make_unique<RunningProgram>(std::vector<std::string>{photos.path()});
+        writeBinaryFile(folder + "/a.jpg", encodeJpeg(64, 48));
+        writeBinaryFile(folder + "/b.jpg", artistAndCopyrightJpeg("Beatrix", "B. Rights"));
+        writeBinaryFile(folder + "/c.jpg", artistAndCopyrightJpeg("Calvin", "C. Rights"));
+        writeBinaryFile(folder + "/d.jpg", encodeJpeg(64, 48));
+        makeFolder(folder + "/sub");
+        program = std::make_unique<RunningProgram>(std::vector<std::string>{folder});
         window = program->waitForWindow(mainWindowTitle);
         ASSERT_FALSE(window.empty()) << program->err();
         program->focus(window);
@@ -114,6 +118,18 @@ protected:
         clickValueOf("artist");
         program->key(window, "End");
         program->type(window, " Dana");
+    }
+
+    // The rows first to last are selected and the last shown; "Zed"
+    // replaces its artist, then the keys are pressed.
+    void typeZedAsTheArtistOf(int first, int last, const std::string &keys)
+    {
+        program->click(window, nameX, fileRowY(first));
+        program->click(window, nameX, fileRowY(last), "shift");
+        clickValueOf("artist");
+        program->key(window, "ctrl+a");
+        program->type(window, "Zed");
+        program->key(window, keys);
     }
 
     void answerQuestion(Answer answer)
@@ -143,6 +159,10 @@ protected:
         EXPECT_EQ(0, program->waitForExit());
         EXPECT_EQ(header, fileContent(photos / "sub/.metadata.tvx"));
     }
+
+    // A folder in the place of the database: saves fail until it goes.
+    void blockDatabase() { makeFolder(photos / ".metadata.tvx/in the way"); }
+    void unblockDatabase() { std::filesystem::remove_all(photos / ".metadata.tvx"); }
 
     TempFolder photos;
     std::unique_ptr<RunningProgram> program;
@@ -445,11 +465,7 @@ std::string caseName(const FailedSaveCase &c)
     return std::string(c.road.name) + (c.byReturn ? "AnsweredByReturn" : "AnsweredByAClick");
 }
 
-class KeyboardAfterAFailedSave : public ProgramWithAQuestion, public testing::WithParamInterface<FailedSaveCase> {
-protected:
-    void blockDatabase() { makeFolder(photos / ".metadata.tvx/in the way"); }
-    void unblockDatabase() { std::filesystem::remove_all(photos / ".metadata.tvx"); }
-};
+class KeyboardAfterAFailedSave : public ProgramWithAQuestion, public testing::WithParamInterface<FailedSaveCase> {};
 
 std::vector<FailedSaveCase> everyFailedSaveRoadAndAnswer()
 {
@@ -524,12 +540,7 @@ class RowAnsweredCancel : public ProgramWithAQuestion, public testing::WithParam
 TEST_P(RowAnsweredCancel, isAskedAboutAgain)
 {
     const CancelCase &c = GetParam();
-    program->click(window, nameX, fileRowY(1));
-    program->click(window, nameX, fileRowY(3), "shift");
-    clickValueOf("artist");
-    program->key(window, "ctrl+a");
-    program->type(window, "Zed");
-    program->key(window, "Tab");
+    typeZedAsTheArtistOf(1, 3, "Tab");
     answerQuestion(c.cancel);
     if (c.after == AfterCancel::tabAgain) {
         clickValueOf("artist");
@@ -574,7 +585,19 @@ std::string caseName(const RemovalCase &c)
     return std::string(c.byMouse ? "ByTheMouse" : "ByAltV") + "Answered" + caseName(c.answer);
 }
 
+void chooseTheRemoval(RunningProgram &program, const std::string &window, bool byMouse)
+{
+    if (byMouse) {
+        program.click(window, viewMenuX, fileMenuY);
+        program.click(window, viewItemX, removeItemY);
+    } else {
+        program.key(window, "alt+v r");
+    }
+}
+
 class RemovalWhileTyping : public ProgramWithAQuestion, public testing::WithParamInterface<RemovalCase> {};
+
+class RemovalAnsweredCancel : public ProgramWithAQuestion, public testing::WithParamInterface<RemovalCase> {};
 
 }
 
@@ -584,12 +607,7 @@ TEST_P(RemovalWhileTyping, appliesTheRowFirst)
 {
     const RemovalCase &c = GetParam();
     typeOnTheArtistOfTwo();
-    if (c.byMouse) {
-        program->click(window, viewMenuX, fileMenuY);
-        program->click(window, viewItemX, removeItemY);
-    } else {
-        program->key(window, "alt+v r");
-    }
+    chooseTheRemoval(*program, window, c.byMouse);
     answerQuestion(c.answer);
     program->key(window, "ctrl+s");
     EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(c.answer), photos.path())) << fileContent(photos / ".metadata.tvx");
@@ -601,18 +619,49 @@ INSTANTIATE_TEST_SUITE_P(Menu, RemovalWhileTyping,
                                          RemovalCase{false, Answer::clickYesToAll}),
                          NameOfTheCase());
 
+// d.jpg is rated 2, then " Dana" is typed after the artist of a.jpg and
+// b.jpg. "Cancel" stops the removal: d.jpg keeps its row, which a click then
+// rates 5, and the selection stays, to which the click, leaving the row,
+// writes the artist once asked again.
+TEST_P(RemovalAnsweredCancel, removesNothingAndKeepsTheSelection)
+{
+    const RemovalCase &c = GetParam();
+    program->click(window, nameX, fileRowY(4));
+    program->key(window, "2");
+    typeOnTheArtistOfTwo();
+    chooseTheRemoval(*program, window, c.byMouse);
+    answerQuestion(c.answer);
+    program->click(window, nameX, fileRowY(4));
+    answerQuestion(Answer::clickYesToAll);
+    program->key(window, "5");
+    program->key(window, "Escape");
+    EXPECT_EQ(0, program->waitForExit()) << "a second question";
+    EXPECT_EQ(afterTheArtistOfTwo(Answer::clickYesToAll) + section("d.jpg", manualPair("rating", "5")),
+              fileContent(photos / ".metadata.tvx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, RemovalAnsweredCancel,
+                         testing::Values(RemovalCase{true, Answer::clickCancel}, RemovalCase{false, Answer::escapeKey}),
+                         NameOfTheCase());
+
 namespace {
 
-// Where the main window stands on the screen. The toolkit's own question
-// opened under the pointer, with a button there, at the second and third.
+// Where the main window stands on the screen, and how high it is. The
+// toolkit's own question opened under the pointer, with a button there, at
+// the second and third. The fourth is 300 pixels high: the press lands on
+// the value of b.jpg's bottom row, near the middle of the window, where the
+// question centred over the window would put "Yes to all".
 struct WindowPlace {
-    int x, y;
+    int x, y, height;
     Answer answer;
 };
 
+const int fullHeight = 800, bottomRowValueX = 450, bottomRowValueY = 175;
+
 std::string caseName(const WindowPlace &place)
 {
-    return "At" + std::to_string(place.x) + "x" + std::to_string(place.y) + caseName(place.answer);
+    std::string height = place.height != fullHeight ? "Height" + std::to_string(place.height) : "";
+    return "At" + std::to_string(place.x) + "x" + std::to_string(place.y) + height + caseName(place.answer);
 }
 
 class DoubleClickThatRaisedTheQuestion : public ProgramWithAQuestion,
@@ -622,18 +671,20 @@ class KeysTypedAhead : public ProgramWithAQuestion, public testing::WithParamInt
 
 }
 
-// A double-click on d.jpg while the artist is typed for a.jpg and b.jpg: the
-// first click raises the question, the second comes once it is shown, at
-// the same place; only the user's answer answers it.
+// A double-click on d.jpg, or on a value, while the artist is typed for
+// a.jpg and b.jpg: the first click raises the question, the second comes
+// once it is shown, at the same place; only the user's answer answers it.
 TEST_P(DoubleClickThatRaisedTheQuestion, isNotAnsweredByItsSecondClick)
 {
     const WindowPlace &place = GetParam();
     commandOutput("xdotool windowmove --sync " + window + " " + std::to_string(place.x) + " " +
-                  std::to_string(place.y));
+                  std::to_string(place.y) + " windowsize --sync " + window + " 1000 " + std::to_string(place.height));
+    bool onAValue = place.height != fullHeight;
+    int x = onAValue ? bottomRowValueX : nameX, y = onAValue ? bottomRowValueY : fileRowY(4);
     typeOnTheArtistOfTwo();
-    program->click(window, nameX, fileRowY(4));
+    program->click(window, x, y);
     ASSERT_FALSE(program->waitForUntitledWindow().empty()) << "no question";
-    program->click(window, nameX, fileRowY(4));
+    program->click(window, x, y);
     answerQuestion(place.answer);
     program->key(window, "ctrl+s");
     EXPECT_TRUE(databaseBecomes(afterTheArtistOfTwo(place.answer), photos.path()))
@@ -641,9 +692,10 @@ TEST_P(DoubleClickThatRaisedTheQuestion, isNotAnsweredByItsSecondClick)
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, DoubleClickThatRaisedTheQuestion,
-                         testing::Values(WindowPlace{0, 0, Answer::returnKey},
-                                         WindowPlace{300, 100, Answer::clickYesToAll},
-                                         WindowPlace{280, 224, Answer::returnKey}),
+                         testing::Values(WindowPlace{0, 0, fullHeight, Answer::returnKey},
+                                         WindowPlace{300, 100, fullHeight, Answer::clickYesToAll},
+                                         WindowPlace{280, 224, fullHeight, Answer::returnKey},
+                                         WindowPlace{0, 0, 300, Answer::returnKey}),
                          NameOfTheCase());
 
 // Tab leaves the artist typed for a.jpg and b.jpg, and a space is typed on
@@ -827,3 +879,203 @@ INSTANTIATE_TEST_SUITE_P(UnderAWindowManager, TypingAfterAnotherWindow,
                                          ActivationCase{true, Answer::returnKey},
                                          ActivationCase{true, Answer::clickYesToAll}),
                          NameOfTheCase());
+
+namespace {
+
+// The middle of the world map, where a press of the right button opens its
+// menu; Down twice then Return there chooses "Apply Position to Selection".
+const int mapX = 750, mapY = 567;
+
+void applyTheMapsPosition(RunningProgram &program, const std::string &window)
+{
+    commandOutput("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " +
+                  std::to_string(mapX) + " " + std::to_string(mapY) + " click 3");
+    program.key(window, "Down Down Return");
+}
+
+// A dialog made while the artist typed for a.jpg and b.jpg, answered
+// "Cancel" as Ctrl+S applied it, still has the keyboard focus: the alert of
+// that save, which fails, or the position question of the map's menu, once
+// a.jpg and b.jpg have a position.
+struct DialogOverARowAnsweredCancel {
+    const char *name;
+    bool positionQuestion;
+};
+
+std::string caseName(const DialogOverARowAnsweredCancel &c)
+{
+    return c.name;
+}
+
+class DialogWhileARowAnsweredCancelHasTheFocus
+    : public ProgramWithAQuestion,
+      public testing::WithParamInterface<DialogOverARowAnsweredCancel> {};
+
+// The position that the map's menu gives at the start.
+const std::string startPosition = manualPair("Longitude", "0") + manualPair("Latitude", "0") +
+                                  manualPair("PositionUncertaintyRadius", "2.22189e+06");
+
+}
+
+// The dialog shows alone, drawn, and waits without using the processor; the
+// exit then asks about the row again.
+TEST_P(DialogWhileARowAnsweredCancelHasTheFocus, showsAloneAndWaitsIdleAndTheExitAsksAboutTheRow)
+{
+    const DialogOverARowAnsweredCancel &c = GetParam();
+    typeOnTheArtistOfTwo();
+    if (c.positionQuestion)
+        applyTheMapsPosition(*program, window);
+    else
+        blockDatabase();
+    program->key(window, "ctrl+s");
+    std::string question = program->waitForUntitledWindow();
+    ASSERT_FALSE(question.empty()) << "no question";
+    program->clickAnswer(question, 0);
+    if (c.positionQuestion) {
+        ASSERT_TRUE(eventually([&] { return program->waitForUntitledWindow(0).empty(); }));
+        applyTheMapsPosition(*program, window);
+    }
+    std::string dialog;
+    ASSERT_TRUE(eventually([&] {
+        dialog = program->waitForUntitledWindow(0);
+        return !dialog.empty() && dialog != question;
+    })) << "no dialog after the question";
+    ASSERT_TRUE(program->idles()) << "the program stays busy while the dialog waits";
+    // The icon's box is white.
+    EXPECT_TRUE(eventually([&] { return windowPixel(dialog, 15, 15) == "#FFFFFF"; }))
+        << "the dialog is not drawn: " << windowPixel(dialog, 15, 15);
+    program->clickAnswer(dialog, 0);
+    ASSERT_TRUE(eventually([&] { return program->waitForUntitledWindow(0).empty(); })) << "another dialog";
+
+    unblockDatabase();
+    program->key(window, "Escape");
+    answerQuestion(Answer::clickYesToAll);
+    EXPECT_EQ(0, program->waitForExit());
+    // a.jpg got its position before its artist.
+    std::string position = c.positionQuestion ? startPosition : "";
+    EXPECT_EQ(header + section("a.jpg", position + manualPair("artist", "Beatrix Dana")) +
+                  section("b.jpg", bAfter(Answer::clickYesToAll) + position) +
+                  section("c.jpg", exifPairs("Calvin", "C. Rights")),
+              fileContent(photos / ".metadata.tvx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogWhileARowAnsweredCancelHasTheFocus,
+                         testing::Values(DialogOverARowAnsweredCancel{"AlertOfTheFailedSave", false},
+                                         DialogOverARowAnsweredCancel{"PositionQuestion", true}),
+                         NameOfTheCase());
+
+namespace {
+
+// How the artist typed for b.jpg and c.jpg is answered "Cancel": Shift+Tab
+// leaves it, the focus going on to the button of sub, the last row; Ctrl+S
+// applies it, the focus staying in it; or the removal by Alt+V then r leaves
+// it, the focus going to the window.
+enum class CancelledBy { shiftTab, save, removal };
+
+const char *keysThatAsk(CancelledBy cancelledBy)
+{
+    const char *const keys[] = {"shift+Tab", "ctrl+s", "alt+v r"};
+    return keys[static_cast<int>(cancelledBy)];
+}
+
+// What a road does once its question is answered, besides writing the row.
+enum class Then { nothingMore, opensSub, opensTheParent, opensD, ratesC };
+
+// A road that takes the editor of the row answered "Cancel" away, or its
+// selection.
+struct CancelledRowRoad {
+    const char *name;
+    CancelledBy cancelledBy;
+    void (*take)(RunningProgram &, const std::string &window, const std::string &album);
+    Then then;
+};
+
+std::string caseName(const CancelledRowRoad &road)
+{
+    return road.name;
+}
+
+const CancelledRowRoad cancelledRowRoads[] = {
+    {"FileRowByAClick", CancelledBy::shiftTab,
+     [](RunningProgram &p, Window w, const std::string &) { p.click(w, nameX, fileRowY(4)); }, Then::nothingMore},
+    // Shift+Tab moves on to the button of d.jpg.
+    {"FileRowBySpace", CancelledBy::shiftTab,
+     [](RunningProgram &p, Window w, const std::string &) { p.key(w, "shift+Tab space"); }, Then::opensD},
+    {"FolderRowByAClick", CancelledBy::shiftTab,
+     [](RunningProgram &p, Window w, const std::string &) { p.click(w, rowButtonX, fileRowY(5)); }, Then::opensSub},
+    {"FolderRowBySpace", CancelledBy::shiftTab,
+     [](RunningProgram &p, Window w, const std::string &) { p.key(w, "space"); }, Then::opensSub},
+    {"DotDotRow", CancelledBy::shiftTab,
+     [](RunningProgram &p, Window w, const std::string &) { p.click(w, rowButtonX, fileRowY(0)); },
+     Then::opensTheParent},
+    {"PathBar", CancelledBy::shiftTab,
+     [](RunningProgram &p, Window w, const std::string &album) {
+         p.click(w, pathInputX, pathInputY);
+         p.key(w, "ctrl+a");
+         p.type(w, album + "/sub");
+         p.key(w, "Return");
+     },
+     Then::opensSub},
+    {"RemovalByTheMouse", CancelledBy::shiftTab,
+     [](RunningProgram &p, Window w, const std::string &) { chooseTheRemoval(p, w, true); }, Then::nothingMore},
+    {"RemovalByAltV", CancelledBy::save,
+     [](RunningProgram &p, Window w, const std::string &) { chooseTheRemoval(p, w, false); }, Then::nothingMore},
+    // The current row, c.jpg, is rated.
+    {"RatingKey", CancelledBy::shiftTab, [](RunningProgram &p, Window w, const std::string &) { p.key(w, "3"); },
+     Then::ratesC},
+    {"UpArrow", CancelledBy::removal, [](RunningProgram &p, Window w, const std::string &) { p.key(w, "Up"); },
+     Then::nothingMore},
+    {"ExitFromTheFolderButton", CancelledBy::shiftTab,
+     [](RunningProgram &p, Window w, const std::string &) { p.key(w, "Escape"); }, Then::nothingMore},
+    {"ExitFromTheRow", CancelledBy::save,
+     [](RunningProgram &p, Window w, const std::string &) { p.key(w, "Escape"); }, Then::nothingMore},
+};
+
+// The rows' entries stand in an album of their own, which ".." leaves; a
+// file row's button opens its file with a stand-in for the desktop.
+class RowAnsweredCancelThenARoad : public ProgramWithAQuestion,
+                                   public testing::WithParamInterface<CancelledRowRoad> {
+protected:
+    void SetUp() override
+    {
+        makeFolder(album);
+        startIn(album);
+    }
+
+    DesktopOpenerStub desktop;
+    const std::string album = photos / "album";
+};
+
+}
+
+// b.jpg and c.jpg are selected and c.jpg shown; "Zed" replaces its artist
+// and "Cancel" keeps both artists. The road asks about the row again, and
+// "Yes to all" gives both files "Zed" before the road goes on.
+TEST_P(RowAnsweredCancelThenARoad, asksAboutTheRowAgainFirst)
+{
+    const CancelledRowRoad &road = GetParam();
+    typeZedAsTheArtistOf(2, 3, keysThatAsk(road.cancelledBy));
+    answerQuestion(Answer::clickCancel);
+
+    road.take(*program, window, album);
+    answerQuestion(Answer::clickYesToAll);
+    if (road.then == Then::opensD) {
+        EXPECT_TRUE(desktop.waitForMoreThan(0)) << "d.jpg was not opened";
+    }
+    if (program->running())
+        program->key(window, "Escape");
+    EXPECT_EQ(0, program->waitForExit()) << "a second question";
+
+    std::string zed = manualPair("artist", "Zed");
+    EXPECT_EQ(header + section("b.jpg", zed + "copyright=B. Rights\ncopyright~SRC=EXIF\n") +
+                  section("c.jpg", zed + "copyright=C. Rights\ncopyright~SRC=EXIF\n" +
+                                       (road.then == Then::ratesC ? manualPair("rating", "3") : "")),
+              fileContent(album + "/.metadata.tvx"));
+    EXPECT_EQ(road.then == Then::opensD ? "1:" + album + "/d.jpg\n" : "", desktop.calls()) << "the files opened";
+    if (road.then == Then::opensSub || road.then == Then::opensTheParent) {
+        std::string opened = road.then == Then::opensSub ? album + "/sub" : photos.path();
+        EXPECT_EQ(header, fileContent(opened + "/.metadata.tvx"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RowAnsweredCancelThenARoad, testing::ValuesIn(cancelledRowRoads), NameOfTheCase());

@@ -442,6 +442,30 @@ TEST_F(Fltk13GUISelectionTest, aRowAnsweredCancelIsAskedAboutAgainBeforeItsEdito
     }
 }
 
+// A row answered "Cancel" and then typed back to what it was last applied
+// with has nothing left to ask: the removal goes on.
+TEST_F(Fltk13GUISelectionTest, aRowAnsweredCancelThatHoldsWhatItWasAppliedWithKeepsNoRemovalBack)
+{
+    file("a.jpg")->setProperty("rating", "2", false);
+    file("b.jpg")->setProperty("note", "old b", false);
+    selectRows({1, 2});
+    answers = {answerYesToAll, answerCancel};
+    OutputCapture quiet;
+    KeyValueGroup *row = typeRow("note", "new");
+    clickOn(&window(), window().getPathInput());
+    clickOn(&window(), row->valueInput);
+    typeText(&window(), "er");
+    clickOn(&window(), window().getPathInput());
+    clickOn(&window(), row->valueInput);
+    sendKey(&window(), FL_BackSpace);
+    sendKey(&window(), FL_BackSpace);
+    Fltk13GUI::menuCallback(nullptr, reinterpret_cast<void *>(5));
+    quiet.stop();
+    EXPECT_EQ(2u, asked.size());
+    EXPECT_EQ("new", value("b.jpg", "note"));
+    EXPECT_EQ(4, list().rowCount()) << "a.jpg, rated 2, was not removed";
+}
+
 namespace {
 
 int questionsAsked = 0;

@@ -95,3 +95,21 @@ TEST(ModalDialogs, aWidgetGoneWhileTheDialogWasShownDoesNotGetTheFocus)
     stopWaitingForQuestion();
     EXPECT_NE(static_cast<Fl_Widget *>(input), Fl::focus());
 }
+
+// As a timer may make one: the inner question is answered, then the outer
+// one, each by a click, and the toolkit dispatches events as before.
+TEST(ModalDialogs, aQuestionMadeWhileAnotherWaitsIsAnsweredAndThenTheOtherToo)
+{
+    Fl_Event_Dispatch before = Fl::event_dispatch();
+    int inner = -1;
+    whenQuestionShown([&](Fl_Window *outer) {
+        whenQuestionShown([](Fl_Window *shown) { clickOn(shown, childLabelled(shown, "Yes to all")); });
+        inner = askChoice("Overwrite all existing data?", "Cancel", "No to all", "Yes to all");
+        clickOn(outer, childLabelled(outer, "Exit"));
+    });
+    EXPECT_EQ(1, askCarefulChoice(message, "Cancel", "Exit", nullptr));
+    stopWaitingForQuestion();
+    EXPECT_EQ(2, inner);
+    EXPECT_EQ(nullptr, Fl::modal());
+    EXPECT_EQ(before, Fl::event_dispatch()) << "a dispatch was left in front";
+}

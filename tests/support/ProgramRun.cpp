@@ -311,6 +311,18 @@ double RunningProgram::cpuSeconds() const
     return static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+bool RunningProgram::idles(int seconds) const
+{
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    double busySeconds = 1;
+    while (busySeconds > 0.05 && std::chrono::steady_clock::now() < giveUp) {
+        double before = cpuSeconds();
+        sleep(1);
+        busySeconds = cpuSeconds() - before;
+    }
+    return busySeconds <= 0.05;
+}
+
 std::string RunningProgram::out() const
 {
     return fileContent(outPath);

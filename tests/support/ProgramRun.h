@@ -66,6 +66,9 @@ public:
     // The processor time the running program has used so far, in seconds,
     // its own threads only (not the programs it ran).
     double cpuSeconds() const;
+    // True once the program has used next to no processor time over a whole
+    // second; false when it is still busy once the seconds have passed.
+    bool idles(int seconds = 60) const;
 
     std::string out() const;
     std::string err() const;
