@@ -245,6 +245,12 @@ Fltk13GUI &MainWindowTest::window()
         app = std::make_unique<MDApplication>(programFolder / "tolvex.bin");
         gui = new Fltk13GUI(app.get());
         gui->show();
+        // The toolkit maps the map view, a window of its own, only after the
+        // main window, once it has loaded the OpenGL driver: by then the main
+        // windows of tests running beside may lie over it, and a view is
+        // drawn only once the X server has exposed it, which it does not while
+        // they stay. Shown again, the window is raised above them and exposed.
+        gui->show();
         // The map's first drawing prints its tiles and shader lines: once it
         // is done, nothing of it reaches what a test captures.
         Fltk13WorldMap *map = gui->getWorldMap();

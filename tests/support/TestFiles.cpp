@@ -73,7 +73,24 @@ void setModificationTime(const std::string &path, long long seconds)
         throw std::runtime_error("cannot set the time of " + path);
 }
 
-OutputCapture::OutputCapture()
+namespace {
+
+// What the test framework has reported of the running test so far (failures
+// and skips); nothing outside a test.
+int reportsSoFar()
+{
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr)
+        return 0;
+    int reports = 0;
+    for (int part = 0; part < test->result()->total_part_count(); ++part)
+        reports += !test->result()->GetTestPartResult(part).passed();
+    return reports;
+}
+
+}
+
+OutputCapture::OutputCapture() : reportsBefore(reportsSoFar())
 {
     std::cout.flush();
     std::fflush(stdout);
@@ -92,6 +109,12 @@ void OutputCapture::stop()
     std::fflush(stderr);
     stdoutText = testing::internal::GetCapturedStdout();
     stderrText = testing::internal::GetCapturedStderr();
+    if (reportsSoFar() == reportsBefore)
+        return;
+    std::fwrite(stdoutText.data(), 1, stdoutText.size(), stdout);
+    std::fflush(stdout);
+    std::fwrite(stderrText.data(), 1, stderrText.size(), stderr);
+    std::fflush(stderr);
 }
 
 OutputCapture::~OutputCapture()

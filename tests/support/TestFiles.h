@@ -31,7 +31,10 @@ std::set<std::string> entriesIn(const std::string &folder);
 void setModificationTime(const std::string &path, long long seconds);
 
 // Collects what the code under test writes to standard output and standard
-// error (the file descriptors, so printf and iostreams alike).
+// error (the file descriptors, so printf and iostreams alike). The test
+// framework prints a failure where it happens: when one comes while the
+// output is collected, what was collected is written out again at the end,
+// so that the failure is seen with what the code printed around it.
 class OutputCapture {
 public:
     OutputCapture();
@@ -43,6 +46,7 @@ public:
 
 private:
     bool running = true;
+    int reportsBefore;
     std::string stdoutText, stderrText;
 };
 
