@@ -1025,6 +1025,8 @@ const CancelledRowRoad cancelledRowRoads[] = {
      Then::ratesC},
     {"UpArrow", CancelledBy::removal, [](RunningProgram &p, Window w, const std::string &) { p.key(w, "Up"); },
      Then::nothingMore},
+    {"DownArrow", CancelledBy::removal, [](RunningProgram &p, Window w, const std::string &) { p.key(w, "Down"); },
+     Then::nothingMore},
     {"ExitFromTheFolderButton", CancelledBy::shiftTab,
      [](RunningProgram &p, Window w, const std::string &) { p.key(w, "Escape"); }, Then::nothingMore},
     {"ExitFromTheRow", CancelledBy::save,
