@@ -703,6 +703,16 @@ TEST_F(Fltk13WorldMapServedTest, atMostSixTransfersAtATimeFetchTheViewWhereTheMa
     dragBy(map, {{-2000, 0}});
     drawFrame();
     std::vector<TilePosition> away = tilesInView();
+    // The six transfers of the view away have been taken, and wait.
+    std::vector<std::string> awaySix = servedPaths(5, away);
+    ASSERT_LE(6u, awaySix.size());
+    awaySix.resize(6);
+    ASSERT_TRUE(waitUntil([&] {
+        std::vector<std::string> paths = server.requests();
+        return std::all_of(awaySix.begin(), awaySix.end(), [&](const std::string &path) {
+            return std::find(paths.begin(), paths.end(), path) != paths.end();
+        });
+    })) << "the server never took the requests of the view away";
     dragBy(map, {{2000, 0}});
     drawFrame();
     std::vector<TilePosition> stop = tilesInView();

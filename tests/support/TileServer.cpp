@@ -245,19 +245,29 @@ void TileServer::take(int connection)
         waiting.push_back({connection, path});
         return;
     }
+    // On a busy machine the request may be read only once its client has
+    // given it up.
+    if (clientHungUp(connection)) {
+        dropHungUp(connection, path);
+        return;
+    }
     guard.unlock();
     answer(connection, path);
+}
+
+void TileServer::dropHungUp(int connection, const std::string &path)
+{
+    close(connection);
+    openConnections.erase(connection);
+    hungUpPaths.push_back(path);
 }
 
 void TileServer::dropHungUpWaiting()
 {
     auto there = std::stable_partition(waiting.begin(), waiting.end(),
                                        [](const Waiting &request) { return !clientHungUp(request.connection); });
-    for (auto gone = there; gone != waiting.end(); ++gone) {
-        close(gone->connection);
-        openConnections.erase(gone->connection);
-        hungUpPaths.push_back(gone->path);
-    }
+    for (auto gone = there; gone != waiting.end(); ++gone)
+        dropHungUp(gone->connection, gone->path);
     waiting.erase(there, waiting.end());
 }
 

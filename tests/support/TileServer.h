@@ -56,8 +56,9 @@ public:
     // Requests for this path are answered so until the client hangs up or
     // the server goes.
     void answerBadly(const std::string &path, BadAnswer how);
-    // The paths of the bad answers whose client has hung up, in that order,
-    // and the bytes of body sent in bad answers to this path.
+    // The paths of the requests whose client hung up before their answer
+    // was done (bad answers, held requests, requests read late), in that
+    // order, and the bytes of body sent in bad answers to this path.
     std::vector<std::string> hungUp() const;
     long long badBodyBytes(const std::string &path) const;
 
@@ -74,7 +75,9 @@ private:
     void take(int connection);
     // The connection no longer counts as open: its answer begins.
     void answering(int connection);
-    // Drops the held requests whose clients have hung up. Under the lock.
+    // Closes the connection of a request whose client has hung up, noting
+    // it as a hang-up; and so for every held request. Under the lock.
+    void dropHungUp(int connection, const std::string &path);
     void dropHungUpWaiting();
     void answer(int connection, const std::string &path);
     void answerReleased();
