@@ -175,22 +175,29 @@ void finishConversion(const TileConversion &conversion, const std::string &failu
     std::remove(conversion.pngPath.c_str());
 }
 
+// Once a conversion is over: the line that tells why it gave the tile no
+// texture, or "" when it did. Nothing while it waits for its converter or
+// the converter runs within its time.
+std::optional<std::string> conversionOutcome(const TileConversion &conversion)
+{
+    if (!conversion.converter)
+        return std::nullopt;
+    if (std::optional<int> status = programEnded(*conversion.converter))
+        return conversionFailure(conversion, *status);
+    if (pastItsTime(conversion))
+        return overlongConversion(conversion);
+    return std::nullopt;
+}
+
 void collectEndedConversions()
 {
     for (auto conversion = tileConversions.begin(); conversion != tileConversions.end();) {
-        if (!conversion->converter) {
+        std::optional<std::string> failure = conversionOutcome(*conversion);
+        if (!failure) {
             ++conversion;
             continue;
         }
-        std::optional<int> status = programEnded(*conversion->converter);
-        if (status)
-            finishConversion(*conversion, conversionFailure(*conversion, *status));
-        else if (pastItsTime(*conversion))
-            finishConversion(*conversion, overlongConversion(*conversion));
-        else {
-            ++conversion;
-            continue;
-        }
+        finishConversion(*conversion, *failure);
         conversion = tileConversions.erase(conversion);
     }
 }
